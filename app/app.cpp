@@ -1,0 +1,46 @@
+#include "app/app.h"
+
+#include "app/names.h"
+#include "app/windows.h"
+#include "gamedir/game_directory.h"
+#include "repair/interception.h"
+#include "repair/server_list.h"
+
+namespace halvorn {
+
+App::App(Platform& platform) : platform_(platform), ui_(mainWindowDef()) {}
+
+void App::clicked(const std::string& element) {
+    if (element == el::browseButton) {
+        browse(ui_, platform_);
+    } else if (element == el::interceptionButton) {
+        startInterception(ui_, platform_);
+    } else if (element == el::agreeButton) {
+        acceptAgreement(ui_);
+    } else if (element == el::repairButton) {
+        // A disabled button refuses clicks; this holds even when the system
+        // layer lets one through.
+        if (!ui_.disabled(el::repairButton)) repairServerList(ui_, platform_);
+    } else if (element == el::usageLink) {
+        platform_.openUsageWindow();
+    }
+    // Every other element, the interception notice included, does nothing.
+}
+
+void App::ticked(const std::string& timer) {
+    // A tick can still be queued when its timer has just been stopped; a
+    // stopped timer must not run its handler again (a second fill would
+    // overwrite a folder chosen since).
+    if (ui_.period(timer.c_str()) == 0) return;
+    if (timer == el::checkTimer) {
+        checkGameDirectory(ui_, platform_);
+    } else if (timer == el::fillTimer) {
+        fillStoredPath(ui_);
+    } else if (timer == el::hintTimer) {
+        mirrorDirectoryStatus(ui_);
+    } else if (timer == el::interceptionTimer) {
+        deleteMenuResourceAgain(ui_, platform_);
+    }
+}
+
+}  // namespace halvorn

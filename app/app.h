@@ -1,0 +1,29 @@
+// The main window's logic: its state and the handler of each event.
+#pragma once
+
+#include <string>
+
+#include "app/ui.h"
+#include "platform/platform.h"
+
+namespace halvorn {
+
+class App {
+public:
+    explicit App(Platform& platform);
+
+    Ui& ui() { return ui_; }
+    const Ui& ui() const { return ui_; }
+
+    // A button, label or link of the main window was clicked.
+    void clicked(const std::string& element);
+
+    // A timer of the main window ticked.
+    void ticked(const std::string& timer);
+
+private:
+    Platform& platform_;
+    Ui ui_;
+};
+
+}  // namespace halvorn

@@ -1,0 +1,50 @@
+// The run-time state of a window: one set of properties per element. The
+// handlers read and write only this; the system layer shows it after every
+// event. Nothing else holds state.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "app/elements.h"
+
+namespace halvorn {
+
+struct ControlState {
+    std::string text;            // caption of labels and buttons, content of edit boxes
+    std::uint32_t colour = 0;    // text colour, ARGB
+    bool visible = true;
+    bool disabled = false;
+    int period = 0;              // timers: 0 stopped, otherwise ms between ticks
+};
+
+class Ui {
+public:
+    explicit Ui(const WindowDef& def);
+
+    const WindowDef& def() const { return def_; }
+
+    const std::string& caption(const char* name) const { return at(name).text; }
+    const std::string& content(const char* name) const { return at(name).text; }
+    std::uint32_t colour(const char* name) const { return at(name).colour; }
+    bool visible(const char* name) const { return at(name).visible; }
+    bool disabled(const char* name) const { return at(name).disabled; }
+    int period(const char* name) const { return at(name).period; }
+
+    void setCaption(const char* name, const std::string& value) { at(name).text = value; }
+    void setContent(const char* name, const std::string& value) { at(name).text = value; }
+    void setColour(const char* name, std::uint32_t argb) { at(name).colour = argb; }
+    void setVisible(const char* name, bool value) { at(name).visible = value; }
+    void setDisabled(const char* name, bool value) { at(name).disabled = value; }
+    void setPeriod(const char* name, int ms) { at(name).period = ms; }
+
+    const ControlState& at(const std::string& name) const;
+    ControlState& at(const std::string& name);
+
+private:
+    const WindowDef& def_;
+    std::map<std::string, ControlState> controls_;
+};
+
+}  // namespace halvorn

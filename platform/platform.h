@@ -1,0 +1,71 @@
+// The operations the program's logic asks of the system: files, the folder
+// picker, message boxes, text conversion and the modal usage window.
+// Texts are UTF-8 throughout the logic; the system layer converts them to
+// whatever the operating system wants (UTF-16 for windows, the ANSI code
+// page for the bytes of the directory store file).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+
+using Bytes = std::vector<unsigned char>;
+
+// The outcome of a file operation. `reason` is the system's own wording of
+// what went wrong, ready to show a person; empty when `ok`.
+struct FileResult {
+    bool ok = true;
+    std::string reason;
+
+    static FileResult success() { return {}; }
+    static FileResult failure(std::string why) { return {false, std::move(why)}; }
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Shows the modal folder picker. Empty when the user cancels.
+    virtual std::optional<std::string> pickFolder(const std::string& title) = 0;
+
+    // A modal message box with one OK button; returns when it is closed.
+    virtual void showMessage(const std::string& title, const std::string& text) = 0;
+
+    // Folder of the program file, without a trailing backslash.
+    virtual std::string programDirectory() = 0;
+
+    // The whole file, or nothing when it is missing, unreadable or larger
+    // than `limit` bytes.
+    virtual std::optional<Bytes> readFile(const std::string& path, std::size_t limit) = 0;
+
+    // Removes the file even when it is marked read-only, hidden or system.
+    // A file that is already absent counts as a success.
+    virtual FileResult deleteFile(const std::string& path) = 0;
+
+    // Puts `content` at `path` atomically: either the new bytes are there
+    // afterwards, or the old file is untouched. Never leaves a temporary
+    // file behind and never creates folders. A read-only, hidden or system
+    // file at `path` is replaced all the same; the new file has normal
+    // attributes.
+    virtual FileResult replaceFile(const std::string& path, const Bytes& content) = 0;
+
+    // Whether the file or folder exists, asked exactly as the game's own
+    // launchers ask it: through the ANSI code page, folders counting too.
+    virtual bool pathExists(const std::string& path) = 0;
+
+    // The text in the ANSI code page; empty when a character has no
+    // representation there (the caller must not store a different path).
+    virtual std::optional<Bytes> textToBytes(const std::string& text) = 0;
+
+    // The bytes read in the ANSI code page. Never fails: bytes that do not
+    // decode become replacement characters, and the text ends at a NUL.
+    virtual std::string bytesToText(const Bytes& bytes) = 0;
+
+    // Opens the usage window modally; returns when it is closed.
+    virtual void openUsageWindow() = 0;
+};
+
+}  // namespace halvorn

@@ -1,0 +1,82 @@
+// An in-memory stand-in for the system: files in a map, scripted answers
+// from the folder picker, and a record of every message box.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace halvorn::testing {
+
+struct Message {
+    std::string title, text;
+};
+
+class FakePlatform : public Platform {
+public:
+    std::map<std::string, Bytes> files;
+    std::vector<std::string> folders;           // folders that exist, for pathExists
+    std::deque<std::optional<std::string>> pickerAnswers;
+    std::vector<std::string> pickerTitles;
+    std::vector<Message> messages;
+    std::vector<std::string> pathsAsked;        // every pathExists argument
+    std::vector<std::string> deletesTried;
+    std::map<std::string, std::string> failingWrites;   // path -> reason
+    std::map<std::string, std::string> failingDeletes;  // path -> reason
+    std::string programDir = "C:\\Tools\\Halvorn";
+    std::string unstorable = "\xF0";            // lead byte no ANSI code page holds
+    int usageWindowsOpened = 0;
+
+    static Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+    static std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+    std::optional<std::string> pickFolder(const std::string& title) override {
+        pickerTitles.push_back(title);
+        if (pickerAnswers.empty()) return std::nullopt;
+        auto answer = pickerAnswers.front();
+        pickerAnswers.pop_front();
+        return answer;
+    }
+    void showMessage(const std::string& title, const std::string& text) override {
+        messages.push_back({title, text});
+    }
+    std::string programDirectory() override { return programDir; }
+    std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
+        auto it = files.find(path);
+        if (it == files.end() || it->second.size() > limit) return std::nullopt;
+        return it->second;
+    }
+    FileResult deleteFile(const std::string& path) override {
+        deletesTried.push_back(path);
+        if (failingDeletes.count(path)) return FileResult::failure(failingDeletes[path]);
+        files.erase(path);
+        return FileResult::success();
+    }
+    FileResult replaceFile(const std::string& path, const Bytes& content) override {
+        if (failingWrites.count(path)) return FileResult::failure(failingWrites[path]);
+        files[path] = content;
+        return FileResult::success();
+    }
+    bool pathExists(const std::string& path) override {
+        pathsAsked.push_back(path);
+        if (files.count(path)) return true;
+        for (const auto& f : folders)
+            if (f == path) return true;
+        return false;
+    }
+    std::optional<Bytes> textToBytes(const std::string& text) override {
+        if (text.find(unstorable) != std::string::npos) return std::nullopt;
+        return bytes(text);
+    }
+    std::string bytesToText(const Bytes& b) override {
+        std::string s = str(b);
+        return s.substr(0, s.find('\0'));
+    }
+    void openUsageWindow() override { ++usageWindowsOpened; }
+};
+
+}  // namespace halvorn::testing

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian or Ubuntu, when
+# missing. Safe to run again: it only calls apt-get when something is absent.
+set -euo pipefail
+
+need=()
+have() { command -v "$1" >/dev/null 2>&1; }
+pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+have cmake || need+=(cmake)
+have g++ || need+=(g++)
+have make || need+=(make)
+have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64)
+have wine || need+=(wine wine64)
+pkg_installed wine64 || need+=(wine64)
+have Xvfb || need+=(xvfb)
+have xdotool || need+=(xdotool)
+have import || need+=(imagemagick)
+have python3 || need+=(python3)
+have localedef || need+=(locales)
+pkg_installed locales || need+=(locales)
+pkg_installed libgtest-dev || need+=(libgtest-dev)
+pkg_installed googletest || need+=(googletest)
+pkg_installed fonts-wqy-microhei || need+=(fonts-wqy-microhei)
+pkg_installed fonts-wine || need+=(fonts-wine)
+
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+# Wine takes its ANSI code page from the locale: zh_CN.UTF-8 gives GBK (936).
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8 || true
+fi
