@@ -61,7 +61,8 @@ public:
     virtual std::optional<Bytes> textToBytes(const std::string& text) = 0;
 
     // The bytes read in the ANSI code page. Never fails: bytes that do not
-    // decode become replacement characters, and the text ends at a NUL.
+    // decode, and NUL bytes, become replacement characters (U+FFFD), so the
+    // text shows that the file holds something odd instead of hiding it.
     virtual std::string bytesToText(const Bytes& bytes) = 0;
 
     // Opens the usage window modally; returns when it is closed.

@@ -73,8 +73,9 @@ public:
         return bytes(text);
     }
     std::string bytesToText(const Bytes& b) override {
-        std::string s = str(b);
-        return s.substr(0, s.find('\0'));
+        std::string s;
+        for (unsigned char c : b) s += c ? std::string(1, char(c)) : std::string("\xEF\xBF\xBD");
+        return s;
     }
     void openUsageWindow() override { ++usageWindowsOpened; }
 };

@@ -1,0 +1,34 @@
+// The file operations behind the platform interface. Paths are UTF-8 and
+// go to the W calls, except where the game's own tools are imitated.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace halvorn::win32 {
+
+// Folder of the running program file, without a trailing backslash.
+std::string programDirectory();
+
+// The whole file, or nothing when it is missing, unreadable, a folder or
+// longer than `limit` bytes. Opened with full sharing so a game that has
+// the file open does not stop us reading it.
+std::optional<Bytes> readWholeFile(const std::string& path, std::size_t limit);
+
+// Deletes the file even when it is read-only, hidden or system. An absent
+// file counts as deleted. On failure the attributes are as they were.
+FileResult deleteFileForcibly(const std::string& path);
+
+// Puts `content` at `path` so that afterwards either the new bytes are
+// there with normal attributes, or the old file is exactly as it was. No
+// temporary file is left behind and no folder is created.
+FileResult replaceFileAtomically(const std::string& path, const Bytes& content);
+
+// Whether the file or folder exists, asked through the ANSI call as the
+// game's own tools ask it; a path the ANSI code page cannot carry does not.
+bool pathExistsAnsi(const std::string& path);
+
+}  // namespace halvorn::win32

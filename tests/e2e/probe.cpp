@@ -1,0 +1,333 @@
+// halvorn_probe: looks at and pokes the windows of another program in the
+// same Wine prefix, so that end-to-end tests written in Python can drive the
+// program the way a person would, from outside.
+//
+//   halvorn_probe tree [all]                 JSON of the top-level windows and their descendants
+//   halvorn_probe click HWND                 post BM_CLICK
+//   halvorn_probe settext HWND TEXT          send WM_SETTEXT
+//   halvorn_probe close HWND                 post WM_CLOSE
+//   halvorn_probe key HWND VK [ctrl] [shift] post the key's down and up messages
+//
+// HWND is decimal or 0x-prefixed hexadecimal, as printed by `tree`.
+// Exit codes: 0 done, 1 bad usage, 2 no such window, 3 the window refused.
+//
+// Output is UTF-8 bytes written straight to the handle: stdout is a pipe to
+// Python, and the wide console calls would either fail on a pipe or go
+// through a code page.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A program that stops pumping messages must not stall a test's polling for
+// long; a short timeout per control keeps a whole tree well under a second.
+constexpr UINT kTextTimeoutMs = 1000;
+constexpr LRESULT kTextLimit = 1 << 20;
+
+void writeAll(HANDLE handle, const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        DWORD chunk = left > 65536 ? 65536 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(handle, p, chunk, &written, nullptr) || written == 0) return;
+        p += written;
+        left -= written;
+    }
+}
+
+void out(const std::string& bytes) { writeAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
+void err(const std::string& bytes) { writeAll(GetStdHandle(STD_ERROR_HANDLE), bytes); }
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+void appendEscapedUnit(std::string& s, unsigned unit) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", unit);
+    s += buf;
+}
+
+// JSON string from UTF-16. A lone surrogate stays a \u escape rather than
+// turning into U+FFFD, so the test sees exactly what the control holds.
+std::string jsonString(const std::wstring& w) {
+    std::string s = "\"";
+    for (size_t i = 0; i < w.size(); ++i) {
+        unsigned c = w[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+            s += utf8(w.substr(i, 2));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            appendEscapedUnit(s, c);
+        } else if (c == '"') {
+            s += "\\\"";
+        } else if (c == '\\') {
+            s += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            appendEscapedUnit(s, c);
+        } else if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else {
+            s += utf8(std::wstring(1, static_cast<wchar_t>(c)));
+        }
+    }
+    s += '"';
+    return s;
+}
+
+std::string num(unsigned long long v) { return std::to_string(v); }
+std::string num(long long v) { return std::to_string(v); }
+std::string hwndNum(HWND h) { return num(static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(h))); }
+std::string boolean(bool b) { return b ? "true" : "false"; }
+
+std::wstring className(HWND h) {
+    wchar_t buf[256] = {};
+    int n = GetClassNameW(h, buf, 256);
+    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// WM_GETTEXT is the only way to read another process's edit control;
+// GetWindowText would return an empty string for it. `ok` is false when the
+// window did not answer in time.
+std::wstring windowText(HWND h, bool& ok) {
+    DWORD_PTR length = 0;
+    ok = SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kTextTimeoutMs, &length) != 0;
+    if (!ok) return {};
+    if (static_cast<LRESULT>(length) > kTextLimit) length = kTextLimit;
+    std::vector<wchar_t> buf(length + 2, L'\0');
+    DWORD_PTR copied = 0;
+    ok = SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                             SMTO_ABORTIFHUNG | SMTO_BLOCK, kTextTimeoutMs, &copied) != 0;
+    if (!ok) return {};
+    if (copied > buf.size() - 1) copied = buf.size() - 1;
+    return std::wstring(buf.data(), copied);
+}
+
+std::string rectJson(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return "[" + num(static_cast<long long>(r.left)) + "," + num(static_cast<long long>(r.top)) + "," +
+           num(static_cast<long long>(r.right)) + "," + num(static_cast<long long>(r.bottom)) + "]";
+}
+
+// Fields every window gets, top-level or child.
+std::string commonFields(HWND h, std::wstring& text) {
+    bool textOk = true;
+    text = windowText(h, textOk);
+    DWORD pid = 0;
+    DWORD tid = GetWindowThreadProcessId(h, &pid);
+    std::string s;
+    s += "\"hwnd\":" + hwndNum(h);
+    s += ",\"class\":" + jsonString(className(h));
+    s += ",\"text\":" + jsonString(text);
+    s += ",\"text_ok\":" + boolean(textOk);
+    s += ",\"pid\":" + num(static_cast<unsigned long long>(pid));
+    s += ",\"tid\":" + num(static_cast<unsigned long long>(tid));
+    s += ",\"visible\":" + boolean(IsWindowVisible(h) != FALSE);
+    s += ",\"enabled\":" + boolean(IsWindowEnabled(h) != FALSE);
+    s += ",\"style\":" + num(static_cast<unsigned long long>(static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE))));
+    s += ",\"exstyle\":" + num(static_cast<unsigned long long>(static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE))));
+    s += ",\"rect\":" + rectJson(h);
+    return s;
+}
+
+// Descendants in EnumChildWindows order (depth first, parents before their
+// children), flat, each naming its parent: easier to search from Python
+// than a nested tree.
+BOOL CALLBACK collectChild(HWND h, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+    return TRUE;
+}
+
+std::string childJson(HWND h) {
+    std::wstring text;
+    std::string s = "{" + commonFields(h, text);
+    s += ",\"parent\":" + hwndNum(GetAncestor(h, GA_PARENT));
+    s += ",\"id\":" + num(static_cast<long long>(GetDlgCtrlID(h)));
+    s += "}";
+    return s;
+}
+
+std::string topJson(HWND h) {
+    std::wstring text;
+    std::string s = "{" + commonFields(h, text);
+    s += ",\"title\":" + jsonString(text);
+    s += ",\"owner\":" + hwndNum(GetWindow(h, GW_OWNER));
+    s += ",\"iconic\":" + boolean(IsIconic(h) != FALSE);
+    std::vector<HWND> children;
+    EnumChildWindows(h, collectChild, reinterpret_cast<LPARAM>(&children));
+    s += ",\"children\":[";
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (i) s += ",";
+        s += childJson(children[i]);
+    }
+    s += "]}";
+    return s;
+}
+
+// Windows that Wine or COM make for their own use: noise in every tree.
+bool isInternalClass(const std::wstring& cls) {
+    static const wchar_t* const internal[] = {
+        L"IME", L"MSCTFIME UI", L"OleMainThreadWndClass", L"OleDdeWndClass",
+        L"WorkerW", L"Progman", L"Shell_TrayWnd", L"tooltips_class32",
+        L"ComboLBox", L"#32768",  // popup menus and drop-down lists when closed
+    };
+    if (cls.rfind(L"__wine", 0) == 0) return true;
+    for (const wchar_t* name : internal) {
+        if (cls == name) return true;
+    }
+    return false;
+}
+
+struct TopCollect {
+    bool all;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK collectTop(HWND h, LPARAM lp) {
+    auto* c = reinterpret_cast<TopCollect*>(lp);
+    if (!c->all) {
+        if (isInternalClass(className(h))) return TRUE;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid == GetCurrentProcessId()) return TRUE;
+    }
+    c->windows.push_back(h);
+    return TRUE;
+}
+
+int cmdTree(bool all) {
+    TopCollect c{all, {}};
+    EnumWindows(collectTop, reinterpret_cast<LPARAM>(&c));
+    std::string s = "{\"windows\":[";
+    bool first = true;
+    for (HWND h : c.windows) {
+        // A window destroyed while we walk is simply left out.
+        if (!IsWindow(h)) continue;
+        if (!first) s += ",";
+        first = false;
+        s += topJson(h);
+    }
+    s += "]}\n";
+    out(s);
+    return 0;
+}
+
+bool parseHwnd(const wchar_t* arg, HWND& h) {
+    if (!arg || !*arg) return false;
+    wchar_t* end = nullptr;
+    unsigned long long v = std::wcstoull(arg, &end, 0);
+    if (!end || *end != L'\0') return false;
+    h = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(v));
+    return true;
+}
+
+int usage(const std::string& why) {
+    err("halvorn_probe: " + why +
+        "\nusage: halvorn_probe tree [all] | click HWND | settext HWND TEXT | close HWND |"
+        " key HWND VK [ctrl] [shift]\n");
+    return 1;
+}
+
+// Resolves the HWND argument, reporting a bad or missing window on stderr.
+int windowArg(const wchar_t* arg, HWND& h) {
+    if (!parseHwnd(arg, h)) return usage("not a window handle: " + utf8(arg ? arg : L""));
+    if (!IsWindow(h)) {
+        err("halvorn_probe: no such window: " + utf8(arg) + "\n");
+        return 2;
+    }
+    return 0;
+}
+
+int posted(BOOL ok, const char* what) {
+    if (ok) return 0;
+    err(std::string("halvorn_probe: ") + what + " failed, error " + num(static_cast<unsigned long long>(GetLastError())) + "\n");
+    return 3;
+}
+
+int cmdSetText(HWND h, const wchar_t* text) {
+    DWORD_PTR result = 0;
+    // Sent, not posted: the text pointer must stay valid until the target
+    // copied it, and the caller wants the text in place when we return.
+    if (!SendMessageTimeoutW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG | SMTO_BLOCK, 10000, &result))
+        return posted(FALSE, "WM_SETTEXT");
+    if (!result) {
+        err("halvorn_probe: the window refused the text\n");
+        return 3;
+    }
+    return 0;
+}
+
+// Down and up messages for the key, with the modifiers' own messages around
+// it so a handler that checks the message stream sees them. GetKeyState in
+// the target reads its own thread's key state, which posting cannot change;
+// a test that needs held modifiers must use xdotool instead.
+int cmdKey(HWND h, const wchar_t* vkArg, bool ctrl, bool shift) {
+    wchar_t* end = nullptr;
+    unsigned long vk = std::wcstoul(vkArg, &end, 0);
+    if (!end || *end != L'\0' || vk == 0 || vk > 0xFE) return usage("not a virtual-key code: " + utf8(vkArg));
+    auto lparam = [](UINT key, bool up) {
+        UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+        LPARAM lp = 1 | (static_cast<LPARAM>(scan) << 16);
+        if (up) lp |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+        return lp;
+    };
+    BOOL ok = TRUE;
+    if (ctrl) ok = ok && PostMessageW(h, WM_KEYDOWN, VK_CONTROL, lparam(VK_CONTROL, false));
+    if (shift) ok = ok && PostMessageW(h, WM_KEYDOWN, VK_SHIFT, lparam(VK_SHIFT, false));
+    ok = ok && PostMessageW(h, WM_KEYDOWN, vk, lparam(vk, false));
+    ok = ok && PostMessageW(h, WM_KEYUP, vk, lparam(vk, true));
+    if (shift) ok = ok && PostMessageW(h, WM_KEYUP, VK_SHIFT, lparam(VK_SHIFT, true));
+    if (ctrl) ok = ok && PostMessageW(h, WM_KEYUP, VK_CONTROL, lparam(VK_CONTROL, true));
+    return posted(ok, "PostMessage of the key");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return usage("no command");
+    const std::wstring cmd = argv[1];
+
+    if (cmd == L"tree") {
+        if (argc == 2) return cmdTree(false);
+        if (argc == 3 && std::wstring(argv[2]) == L"all") return cmdTree(true);
+        return usage("tree takes only the word all");
+    }
+
+    HWND h = nullptr;
+    if (cmd == L"click" || cmd == L"close") {
+        if (argc != 3) return usage(utf8(cmd) + " takes one window handle");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        if (cmd == L"click") return posted(PostMessageW(h, BM_CLICK, 0, 0), "PostMessage BM_CLICK");
+        return posted(PostMessageW(h, WM_CLOSE, 0, 0), "PostMessage WM_CLOSE");
+    }
+    if (cmd == L"settext") {
+        if (argc != 4) return usage("settext takes a window handle and one text");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        return cmdSetText(h, argv[3]);
+    }
+    if (cmd == L"key") {
+        if (argc < 4 || argc > 6) return usage("key takes a window handle, a key code and optional ctrl and shift");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        bool ctrl = false, shift = false;
+        for (int i = 4; i < argc; ++i) {
+            std::wstring m = argv[i];
+            if (m == L"ctrl") ctrl = true;
+            else if (m == L"shift") shift = true;
+            else return usage("unknown modifier: " + utf8(m));
+        }
+        return cmdKey(h, argv[3], ctrl, shift);
+    }
+    return usage("unknown command: " + utf8(cmd));
+}
