@@ -1,0 +1,35 @@
+// Start-up and shutdown: one main window, run until it closes, exit 0.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "app/app.h"
+#include "platform/win32/art.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/skin_window.h"
+#include "platform/win32/win32_platform.h"
+
+using namespace halvorn;
+using namespace halvorn::win32;
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // The program takes no command line and reads no environment.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    SkinWindow::registerClasses();
+    {
+        Art art;
+        Win32Platform platform(art);
+        App app(platform);
+        WindowEvents events{[&](const std::string& e) { app.clicked(e); },
+                            [&](const std::string& t) { app.ticked(t); }};
+        SkinWindow window(app.ui(), art, events, nullptr);
+        platform.setMainWindow(window.hwnd());
+        ShowWindow(window.hwnd(), SW_SHOW);
+        UpdateWindow(window.hwnd());
+        runMessagesUntil([&] { return window.closed(); });
+    }
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace halvorn::win32 {
+
+// Runs the thread's messages until `done()` holds, with the keyboard
+// handling of every Halvorn window: Tab and Shift+Tab between controls,
+// Enter and Space on the focused button, Ctrl+Tab between pages, Escape
+// closing a modal window. Returns false when the program is quitting.
+bool runMessagesUntil(const std::function<bool()>& done);
+
+}  // namespace halvorn::win32

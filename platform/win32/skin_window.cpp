@@ -1,0 +1,711 @@
+#include "platform/win32/skin_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include "platform/win32/text.h"
+
+namespace halvorn::win32 {
+namespace {
+
+constexpr wchar_t kRootClass[] = L"HalvornWindow";
+constexpr wchar_t kPanelClass[] = L"HalvornPanel";
+constexpr wchar_t kHoverProp[] = L"HalvornHover";
+
+constexpr int kMinimizeId = 50;
+constexpr int kCloseId = 51;
+constexpr int kHeaderId = 60;   // + page
+constexpr int kElementId = 100; // + index in the definition
+
+bool isTextual(Kind k) { return k != Kind::Timer && k != Kind::Frame && k != Kind::Picture; }
+
+void fillRect(HDC dc, const RECT& r, COLORREF colour) {
+    SetDCBrushColor(dc, colour);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+void frameRect(HDC dc, const RECT& r, COLORREF colour) {
+    SetDCBrushColor(dc, colour);
+    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+std::wstring windowText(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+void drawImage(HDC dc, Gdiplus::Image* image, int x, int y, int w, int h) {
+    if (!image) return;
+    Gdiplus::Graphics g(dc);
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    g.DrawImage(image, x, y, w, h);
+}
+
+// Buttons track the pointer themselves so their hover look follows it.
+LRESULT CALLBACK hoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR link) {
+    switch (msg) {
+    case WM_MOUSEMOVE:
+        if (!GetPropW(hwnd, kHoverProp)) {
+            SetPropW(hwnd, kHoverProp, reinterpret_cast<HANDLE>(1));
+            TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd, 0};
+            TrackMouseEvent(&tme);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        RemovePropW(hwnd, kHoverProp);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    case WM_SETCURSOR:
+        if (link) {
+            SetCursor(LoadCursor(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemovePropW(hwnd, kHoverProp);
+        RemoveWindowSubclass(hwnd, hoverProc, 1);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+bool hovered(HWND hwnd) { return GetPropW(hwnd, kHoverProp) != nullptr; }
+
+// A single-line edit puts its text at the top; the skinned box centres it
+// by growing the non-client area and painting that as the box's frame.
+LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    switch (msg) {
+    case WM_NCCALCSIZE: {
+        RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+        HDC dc = GetDC(hwnd);
+        HFONT old = SelectFont(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        SelectFont(dc, old);
+        ReleaseDC(hwnd, dc);
+        const int inner = (r->bottom - r->top) - tm.tmHeight;
+        const int pad = std::max(1, inner / 2);
+        r->top += pad;
+        r->bottom = std::max(r->top, r->bottom - (inner - pad));
+        r->left += 4;
+        r->right -= 4;
+        return 0;
+    }
+    case WM_NCPAINT: {
+        HDC dc = GetWindowDC(hwnd);
+        RECT window, client;
+        GetWindowRect(hwnd, &window);
+        GetClientRect(hwnd, &client);
+        MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        OffsetRect(&client, -window.left, -window.top);
+        OffsetRect(&window, -window.left, -window.top);
+        ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+        fillRect(dc, window, skin::page);
+        frameRect(dc, window, GetFocus() == hwnd ? skin::buttonHoverBorder : skin::buttonBorder);
+        ReleaseDC(hwnd, dc);
+        return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        return r;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, centredEditProc, 2);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void drawSkinButton(HDC dc, const RECT& r, const std::wstring& caption, HFONT font, Gdiplus::Image* icon,
+                    bool hover, bool pressed, bool disabled, bool focus) {
+    COLORREF face = skin::buttonFace, edge = skin::buttonBorder;
+    if (disabled) {
+        face = RGB(240, 240, 240);
+        edge = RGB(200, 205, 210);
+    } else if (pressed) {
+        face = skin::buttonPressed;
+        edge = skin::buttonHoverBorder;
+    } else if (hover) {
+        face = skin::buttonHover;
+        edge = skin::buttonHoverBorder;
+    }
+    fillRect(dc, r, face);
+    frameRect(dc, r, edge);
+
+    HFONT old = SelectFont(dc, font);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    const int iconSize = icon ? 20 : 0;
+    const int gap = icon ? 4 : 0;
+    const int width = iconSize + gap + text.cx;
+    int x = r.left + ((r.right - r.left) - width) / 2 + (pressed ? 1 : 0);
+    const int y = pressed ? 1 : 0;
+    if (icon) {
+        drawImage(dc, icon, x, r.top + ((r.bottom - r.top) - iconSize) / 2 + y, iconSize, iconSize);
+        x += iconSize + gap;
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, disabled ? skin::disabledText : RGB(0, 0, 0));
+    RECT textRect{x, r.top + y, r.right, r.bottom + y};
+    DrawTextW(dc, caption.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    SelectFont(dc, old);
+    if (focus) {
+        RECT f = r;
+        InflateRect(&f, -3, -3);
+        DrawFocusRect(dc, &f);
+    }
+}
+
+}  // namespace
+
+void SkinWindow::registerClasses() {
+    WNDCLASSEXW root{};
+    root.cbSize = sizeof(root);
+    root.style = CS_DBLCLKS;
+    root.lpfnWndProc = rootProc;
+    root.hInstance = GetModuleHandleW(nullptr);
+    root.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    root.lpszClassName = kRootClass;
+    RegisterClassExW(&root);
+
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof(panel);
+    panel.lpfnWndProc = panelProc;
+    panel.hInstance = GetModuleHandleW(nullptr);
+    panel.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    panel.lpszClassName = kPanelClass;
+    RegisterClassExW(&panel);
+}
+
+SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
+    : ui_(ui), art_(art), events_(std::move(events)) {
+    const WindowDef& def = ui_.def();
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    int x = area.left + ((area.right - area.left) - def.width) / 2;
+    int y = area.top + ((area.bottom - area.top) - def.height) / 2;
+    if (owner) {  // centred over the window that opened it, kept on screen
+        RECT o;
+        GetWindowRect(owner, &o);
+        x = std::max<int>(area.left, (o.left + o.right - def.width) / 2);
+        y = std::max<int>(area.top, (o.top + o.bottom - def.height) / 2);
+    }
+    DWORD style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
+    if (def.minimizeButton) style |= WS_MINIMIZEBOX;
+    hwnd_ = CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, kRootClass,
+                            widen(def.title).c_str(), style, x, y, def.width, def.height, owner, nullptr,
+                            GetModuleHandleW(nullptr), this);
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(art_.appIcon(32)));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(art_.appIcon(16)));
+    createSystemButtons();
+    createChildren();
+    apply();
+}
+
+SkinWindow::~SkinWindow() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void SkinWindow::createSystemButtons() {
+    const int w = ui_.def().width;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_OWNERDRAW;
+    close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, w - 30, 0, 30, 30, hwnd_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCloseId)), nullptr, nullptr);
+    SetWindowSubclass(close_, hoverProc, 1, 0);
+    if (ui_.def().minimizeButton) {
+        minimize_ = CreateWindowExW(0, L"BUTTON", L"最小化", style, w - 60, 0, 30, 30, hwnd_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMinimizeId)), nullptr, nullptr);
+        SetWindowSubclass(minimize_, hoverProc, 1, 0);
+    }
+}
+
+HWND SkinWindow::parentHwnd(const ElementDef& e) const {
+    if (!e.parent) return hwnd_;
+    for (const Element& p : elements_)
+        if (std::string(p.def->name) == e.parent && p.hwnd) return p.hwnd;
+    return hwnd_;
+}
+
+void SkinWindow::createChildren() {
+    const auto& defs = ui_.def().elements;
+    elements_.reserve(defs.size());
+    for (const ElementDef& def : defs) {
+        Element e;
+        e.def = &def;
+        elements_.push_back(e);
+    }
+
+    // Opaque label boxes must not cover a picture or the text of a label
+    // whose box they overlap: pictures go on top, then labels whose box
+    // starts lower. Where nothing overlaps, the order changes nothing.
+    std::vector<size_t> order(defs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        auto rank = [&](size_t i) { return defs[i].kind == Kind::Picture ? 1 : 0; };
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (defs[a].parent == nullptr && defs[b].parent == nullptr && defs[a].kind == Kind::Label &&
+            defs[b].kind == Kind::Label)
+            return defs[a].place.top < defs[b].place.top;
+        return a < b;
+    });
+    for (size_t i : order) {
+        Element& e = elements_[i];
+        if (e.def->kind == Kind::Timer || e.def->kind == Kind::Frame) continue;
+        e.hwnd = createChild(*e.def, kElementId + static_cast<int>(i));
+        e.shown = ui_.at(e.def->name);
+        if (e.def->kind == Kind::TabControl) createTabHeaders(e.hwnd);
+    }
+    // Windows puts a new child beneath its older siblings; raising each in
+    // turn makes the later ones lie above, as in the definitions. The
+    // cover lies above the tab control whatever the order above did.
+    for (size_t i : order)
+        if (HWND h = elements_[i].hwnd) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (Element& e : elements_)
+        if (e.def->kind == Kind::Cover)
+            SetWindowPos(e.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (Element& e : elements_)
+        if (e.def->kind != Kind::Timer && e.def->kind != Kind::Frame) e.shown = ui_.at(e.def->name);
+}
+
+HWND SkinWindow::createChild(const ElementDef& e, int id) {
+    const std::wstring text = widen(e.text ? e.text : "");
+    const wchar_t* cls = L"STATIC";
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+    DWORD exStyle = 0;
+    switch (e.kind) {
+    case Kind::TabControl:
+    case Kind::GroupBox:
+    case Kind::Cover:
+        cls = kPanelClass;
+        style |= WS_CLIPCHILDREN;
+        exStyle = WS_EX_CONTROLPARENT;
+        break;
+    case Kind::Label:
+        style |= SS_LEFT | SS_NOPREFIX;
+        break;
+    case Kind::SkinLabel:
+        style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
+        break;
+    case Kind::Edit:
+        cls = L"EDIT";
+        style |= ES_AUTOHSCROLL;
+        break;
+    case Kind::SkinEdit:
+        cls = L"EDIT";
+        style |= ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP;
+        break;
+    case Kind::Button:
+    case Kind::IconButton:
+    case Kind::Link:
+        cls = L"BUTTON";
+        style |= BS_OWNERDRAW | WS_TABSTOP;
+        break;
+    case Kind::Picture:
+        style |= SS_OWNERDRAW;
+        break;
+    case Kind::Frame:
+    case Kind::Timer:
+        return nullptr;
+    }
+    HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), style, e.place.left, e.place.top, e.place.width,
+                                e.place.height, parentHwnd(e), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                GetModuleHandleW(nullptr), this);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.font)), FALSE);
+    if (e.kind == Kind::Button || e.kind == Kind::IconButton || e.kind == Kind::Link)
+        SetWindowSubclass(hwnd, hoverProc, 1, e.kind == Kind::Link ? 1 : 0);
+    if (e.kind == Kind::SkinEdit) {
+        SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+        SetWindowSubclass(hwnd, centredEditProc, 2, 0);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+    if (e.kind == Kind::Edit) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    return hwnd;
+}
+
+void SkinWindow::createTabHeaders(HWND tab) {
+    HDC dc = GetDC(tab);
+    HFONT old = SelectFont(dc, art_.defaultFont());
+    int x = 2;
+    for (size_t page = 0; page < ui_.def().pageTitles.size(); ++page) {
+        const std::wstring title = widen(ui_.def().pageTitles[page]);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+        const int width = size.cx + 18;
+        HWND header = CreateWindowExW(0, L"BUTTON", title.c_str(),
+                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW, x, 0,
+                                      width, skin::headerHeight, tab,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHeaderId + page)),
+                                      GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(art_.defaultFont()), FALSE);
+        SetWindowSubclass(header, hoverProc, 1, 0);
+        headers_.push_back(header);
+        x += width - 1;
+    }
+    SelectFont(dc, old);
+    ReleaseDC(tab, dc);
+}
+
+bool SkinWindow::coverShown() const {
+    for (const Element& e : elements_)
+        if (e.def->kind == Kind::Cover && e.shown.visible) return true;
+    return false;
+}
+
+bool SkinWindow::shouldShow(const Element& e) const {
+    if (!e.shown.visible) return false;
+    // Whatever a visible cover lies over is out of sight and out of reach.
+    if (e.def->kind == Kind::TabControl) return !coverShown();
+    if (e.def->page != Page::None) return static_cast<int>(e.def->page) == selectedPage_;
+    return true;
+}
+
+void SkinWindow::apply() {
+    if (!hwnd_ || applying_) return;
+    applying_ = true;
+    for (Element& e : elements_) {
+        const ControlState& now = ui_.at(e.def->name);
+        if (e.def->kind == Kind::Timer) {
+            if (now.period != e.timerPeriod) {
+                const UINT_PTR id = kElementId + static_cast<UINT_PTR>(&e - elements_.data());
+                KillTimer(hwnd_, id);
+                if (now.period > 0) SetTimer(hwnd_, id, static_cast<UINT>(now.period), nullptr);
+                e.timerPeriod = now.period;
+            }
+            continue;
+        }
+        if (e.def->kind == Kind::Frame) {
+            if (now.text != e.shown.text) SetWindowTextW(hwnd_, widen(now.text).c_str());
+            e.shown = now;
+            continue;
+        }
+        if (isTextual(e.def->kind) && now.text != e.shown.text) SetWindowTextW(e.hwnd, widen(now.text).c_str());
+        if (now.colour != e.shown.colour) InvalidateRect(e.hwnd, nullptr, TRUE);
+        if (now.disabled != e.shown.disabled) EnableWindow(e.hwnd, now.disabled ? FALSE : TRUE);
+        e.shown = now;
+    }
+    HWND focus = GetFocus();
+    for (Element& e : elements_) {
+        if (!e.hwnd) continue;
+        const bool show = shouldShow(e);
+        if (show != e.effectiveVisible || !e.hwnd) {
+            ShowWindow(e.hwnd, show ? SW_SHOWNA : SW_HIDE);
+            e.effectiveVisible = show;
+        }
+    }
+    // Focus on a control that just went out of sight would leave the
+    // keyboard nowhere; the selected page's header takes it.
+    if (focus && focus != hwnd_ && IsChild(hwnd_, focus) && !IsWindowVisible(focus)) {
+        if (!headers_.empty() && IsWindowVisible(headers_[static_cast<size_t>(selectedPage_)]))
+            SetFocus(headers_[static_cast<size_t>(selectedPage_)]);
+        else
+            SetFocus(hwnd_);
+    }
+    applying_ = false;
+}
+
+void SkinWindow::selectPage(int page) {
+    if (page < 0 || page >= static_cast<int>(headers_.size()) || page == selectedPage_) return;
+    selectedPage_ = page;
+    for (HWND h : headers_) InvalidateRect(h, nullptr, FALSE);
+    apply();
+}
+
+void SkinWindow::selectNextPage() {
+    if (headers_.empty() || coverShown()) return;
+    selectPage((selectedPage_ + 1) % static_cast<int>(headers_.size()));
+    SetFocus(headers_[static_cast<size_t>(selectedPage_)]);
+}
+
+SkinWindow::Element* SkinWindow::byHwnd(HWND hwnd) {
+    for (Element& e : elements_)
+        if (e.hwnd == hwnd) return &e;
+    return nullptr;
+}
+
+SkinWindow::Element* SkinWindow::byId(int id) {
+    const int index = id - kElementId;
+    if (index < 0 || index >= static_cast<int>(elements_.size())) return nullptr;
+    return &elements_[static_cast<size_t>(index)];
+}
+
+COLORREF SkinWindow::groundOf(HWND child) {
+    Element* e = byHwnd(child);
+    if (e && e->def->kind == Kind::Link) return skin::page;
+    if (e && (e->def->kind == Kind::SkinEdit || e->def->kind == Kind::Edit)) return skin::page;
+    return GetParent(child) == hwnd_ ? skin::ground : skin::page;
+}
+
+void SkinWindow::onCommand(int id, int code, HWND control) {
+    if (id == kCloseId) {
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (id == kMinimizeId) {
+        ShowWindow(hwnd_, SW_MINIMIZE);
+        return;
+    }
+    if (id == IDCANCEL && !control) {  // Escape
+        if (GetWindow(hwnd_, GW_OWNER)) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (id >= kHeaderId && id < kHeaderId + static_cast<int>(headers_.size()) && code == BN_CLICKED) {
+        selectPage(id - kHeaderId);
+        return;
+    }
+    Element* e = byId(id);
+    if (!e || !control || (code != BN_CLICKED && code != STN_CLICKED)) return;
+    if (events_.clicked) events_.clicked(e->def->name);
+    apply();
+}
+
+LRESULT SkinWindow::onColorStatic(HDC dc, HWND control) {
+    const COLORREF ground = groundOf(control);
+    Element* e = byHwnd(control);
+    SetTextColor(dc, e ? rgbOf(e->shown.colour) : RGB(0, 0, 0));
+    SetBkColor(dc, ground);
+    return reinterpret_cast<LRESULT>(art_.brush(ground));
+}
+
+void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    const RECT& r = item.rcItem;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const bool focus = (item.itemState & ODS_FOCUS) != 0 && !(item.itemState & ODS_NOFOCUSRECT);
+    const bool hover = hovered(item.hwndItem);
+
+    if (item.hwndItem == close_ || item.hwndItem == minimize_) {
+        fillRect(dc, r, skin::titleStrip);
+        const ButtonLook look = pressed ? ButtonLook::Pressed : hover ? ButtonLook::Hover : ButtonLook::Normal;
+        drawImage(dc, art_.sysButton(item.hwndItem == close_ ? SysButton::Close : SysButton::Minimize, look), 0, 0,
+                  30, 30);
+        return;
+    }
+    for (size_t page = 0; page < headers_.size(); ++page) {
+        if (headers_[page] != item.hwndItem) continue;
+        const bool selected = static_cast<int>(page) == selectedPage_;
+        RECT cell = r;
+        fillRect(dc, cell, skin::ground);
+        if (!selected) cell.top += 2;
+        fillRect(dc, cell, selected ? skin::page : hover ? skin::headerHover : skin::headerIdle);
+        frameRect(dc, cell, skin::border);
+        if (selected) {  // merge with the page area below
+            RECT join{cell.left + 1, cell.bottom - 1, cell.right - 1, cell.bottom};
+            fillRect(dc, join, skin::page);
+        }
+        HFONT old = SelectFont(dc, art_.defaultFont());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        const std::wstring title = windowText(item.hwndItem);
+        RECT text = cell;
+        DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        SelectFont(dc, old);
+        if (focus) {
+            InflateRect(&text, -2, -2);
+            DrawFocusRect(dc, &text);
+        }
+        return;
+    }
+    Element* e = byHwnd(item.hwndItem);
+    if (!e) return;
+    const std::wstring caption = windowText(item.hwndItem);
+    HFONT font = art_.font(e->def->font);
+    switch (e->def->kind) {
+    case Kind::Button:
+    case Kind::IconButton:
+        drawSkinButton(dc, r, caption, font, art_.icon(e->def->icon), hover, pressed,
+                       (item.itemState & ODS_DISABLED) != 0, focus);
+        break;
+    case Kind::Link: {
+        fillRect(dc, r, skin::page);
+        HFONT old = SelectFont(dc, font);
+        LOGFONTW lf{};
+        GetObjectW(font, sizeof(lf), &lf);
+        lf.lfUnderline = TRUE;
+        HFONT underlined = CreateFontIndirectW(&lf);
+        SelectFont(dc, underlined);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, pressed ? skin::linkPressed : hover ? skin::linkHover : rgbOf(e->shown.colour));
+        RECT text = r;
+        DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
+        SelectFont(dc, old);
+        DeleteObject(underlined);
+        if (focus) DrawFocusRect(dc, &r);
+        break;
+    }
+    case Kind::Picture:
+        drawImage(dc, art_.picture(e->def->picture), r.left, r.top, r.right - r.left, r.bottom - r.top);
+        break;
+    default:
+        break;
+    }
+}
+
+void SkinWindow::paintRoot(HDC dc) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    fillRect(dc, client, skin::ground);
+    RECT strip{0, 0, client.right, skin::titleHeight};
+    fillRect(dc, strip, skin::titleStrip);
+    DrawIconEx(dc, 7, 7, art_.appIcon(16), 16, 16, 0, nullptr, DI_NORMAL);
+    HFONT old = SelectFont(dc, art_.defaultFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, rgbOf(kBlack));
+    RECT title{29, 0, client.right - 64, skin::titleHeight};
+    const std::wstring text = windowText(hwnd_);
+    DrawTextW(dc, text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectFont(dc, old);
+    frameRect(dc, client, RGB(96, 140, 176));
+}
+
+void SkinWindow::paintPanel(HWND panel, HDC dc) {
+    RECT r;
+    GetClientRect(panel, &r);
+    Element* e = byHwnd(panel);
+    const Kind kind = e ? e->def->kind : Kind::Cover;
+    if (kind == Kind::TabControl) {
+        RECT headerStrip{0, 0, r.right, skin::headerHeight};
+        fillRect(dc, headerStrip, skin::ground);
+        RECT pageArea{0, skin::headerHeight - 1, r.right, r.bottom};
+        fillRect(dc, pageArea, skin::page);
+        frameRect(dc, pageArea, skin::border);
+        return;
+    }
+    fillRect(dc, r, skin::page);
+    if (kind == Kind::Cover) return;
+    // A group box: a frame whose top edge runs through the caption.
+    HFONT old = SelectFont(dc, art_.font(e->def->font));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    RECT frame{0, tm.tmHeight / 2, r.right, r.bottom};
+    frameRect(dc, frame, skin::border);
+    const std::wstring caption = windowText(panel);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    RECT gap{8, 0, 8 + size.cx + 8, tm.tmHeight};
+    fillRect(dc, gap, skin::page);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, rgbOf(e->shown.colour));
+    RECT text{12, 0, r.right, tm.tmHeight};
+    DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
+    SelectFont(dc, old);
+}
+
+LRESULT CALLBACK SkinWindow::panelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<SkinWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self) {
+        switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            self->paintPanel(hwnd, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_SETTEXT: {  // the caption is painted, so repaint it
+            LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return r;
+        }
+        // Children report to the window that owns the logic.
+        case WM_COMMAND:
+        case WM_DRAWITEM:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+            return SendMessageW(self->hwnd_, msg, wp, lp);
+        }
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK SkinWindow::rootProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        auto* self = static_cast<SkinWindow*>(cs->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<SkinWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    return self->handleRoot(msg, wp, lp);
+}
+
+LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        paintRoot(dc);
+        EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
+        RECT strip{0, 0, ui_.def().width, skin::titleHeight};
+        InvalidateRect(hwnd_, &strip, FALSE);
+        return r;
+    }
+    case WM_NCHITTEST: {
+        // The title strip drags the window, as a title bar would.
+        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ScreenToClient(hwnd_, &p);
+        return p.y < skin::titleHeight ? HTCAPTION : HTCLIENT;
+    }
+    case WM_COMMAND:
+        onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
+        return 0;
+    case WM_DRAWITEM:
+        onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+        return onColorStatic(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_TIMER: {
+        Element* e = byId(static_cast<int>(wp));
+        if (e && e->def->kind == Kind::Timer && events_.ticked) {
+            events_.ticked(e->def->name);
+            apply();
+        }
+        return 0;
+    }
+    case WM_CLOSE:
+        // A modal window hands the input back before it goes, so the owner
+        // is active again rather than some other program.
+        if (HWND owner = GetWindow(hwnd_, GW_OWNER)) EnableWindow(owner, TRUE);
+        DestroyWindow(hwnd_);
+        return 0;
+    case WM_DESTROY:
+        if (!GetWindow(hwnd_, GW_OWNER)) PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+}  // namespace halvorn::win32

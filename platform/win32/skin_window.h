@@ -1,0 +1,83 @@
+// A borderless, skinned top-level window built from a window definition:
+// every element becomes a real child window whose window text is its
+// caption, and the window follows its state after every event.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui.h"
+#include "platform/win32/art.h"
+
+namespace halvorn::win32 {
+
+struct WindowEvents {
+    std::function<void(const std::string&)> clicked;  // buttons, labels, links
+    std::function<void(const std::string&)> ticked;   // timers
+};
+
+class SkinWindow {
+public:
+    SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner);
+    ~SkinWindow();
+    SkinWindow(const SkinWindow&) = delete;
+    SkinWindow& operator=(const SkinWindow&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    bool closed() const { return hwnd_ == nullptr; }
+
+    // Brings every child window and timer in line with the state.
+    void apply();
+
+    void selectPage(int page);
+    void selectNextPage();
+
+    static void registerClasses();
+
+private:
+    struct Element {
+        const ElementDef* def = nullptr;
+        HWND hwnd = nullptr;
+        ControlState shown;       // what the windows show now
+        bool effectiveVisible = false;
+        bool timerRunning = false;
+        int timerPeriod = 0;
+    };
+
+    static LRESULT CALLBACK rootProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK panelProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT handleRoot(UINT msg, WPARAM wp, LPARAM lp);
+
+    void createChildren();
+    HWND createChild(const ElementDef& e, int id);
+    void createTabHeaders(HWND tab);
+    void createSystemButtons();
+    bool shouldShow(const Element& e) const;
+    bool coverShown() const;
+    Element* byHwnd(HWND hwnd);
+    Element* byId(int id);
+    HWND parentHwnd(const ElementDef& e) const;
+    COLORREF groundOf(HWND child);
+
+    void onCommand(int id, int code, HWND control);
+    void onDrawItem(const DRAWITEMSTRUCT& item);
+    LRESULT onColorStatic(HDC dc, HWND control);
+    void paintRoot(HDC dc);
+    void paintPanel(HWND panel, HDC dc);
+
+    Ui& ui_;
+    Art& art_;
+    WindowEvents events_;
+    HWND hwnd_ = nullptr;
+    std::vector<Element> elements_;
+    std::vector<HWND> headers_;
+    HWND minimize_ = nullptr;
+    HWND close_ = nullptr;
+    int selectedPage_ = 0;
+    bool applying_ = false;
+};
+
+}  // namespace halvorn::win32

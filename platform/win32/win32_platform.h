@@ -1,0 +1,37 @@
+// The platform operations on Windows.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/win32/art.h"
+
+namespace halvorn::win32 {
+
+class Win32Platform : public Platform {
+public:
+    explicit Win32Platform(Art& art) : art_(art) {}
+
+    // Owner of the picker, the message boxes and the usage window.
+    void setMainWindow(HWND hwnd) { main_ = hwnd; }
+
+    std::optional<std::string> pickFolder(const std::string& title) override;
+    void showMessage(const std::string& title, const std::string& text) override;
+    std::string programDirectory() override;
+    std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override;
+    FileResult deleteFile(const std::string& path) override;
+    FileResult replaceFile(const std::string& path, const Bytes& content) override;
+    bool pathExists(const std::string& path) override;
+    std::optional<Bytes> textToBytes(const std::string& text) override;
+    std::string bytesToText(const Bytes& bytes) override;
+    void openUsageWindow() override;
+
+private:
+    HWND owner() const;
+
+    Art& art_;
+    HWND main_ = nullptr;
+    bool usageOpen_ = false;
+};
+
+}  // namespace halvorn::win32
