@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Reads the built exe's resources back: the icon and its sizes, the version
+and the manifest, and what the exe imports. Usage: check_exe_resources.py EXE"""
+import struct
+import sys
+import unittest
+
+EXE = None
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST, RT_RCDATA = 3, 14, 16, 24, 10
+
+
+class PeFile:
+    def __init__(self, data):
+        self.data = data
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        assert data[pe:pe + 4] == b"PE\0\0", "not a PE file"
+        self.machine, nsections = struct.unpack_from("<HH", data, pe + 4)
+        opt_size = struct.unpack_from("<H", data, pe + 20)[0]
+        opt = pe + 24
+        self.magic = struct.unpack_from("<H", data, opt)[0]
+        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
+        dirs = opt + (112 if self.magic == 0x20B else 96)
+        self.dirs = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(16)]
+        self.sections = []
+        sec = opt + opt_size
+        for i in range(nsections):
+            name, vsize, va, rawsize, rawptr = struct.unpack_from("<8sIIII", data, sec + 40 * i)
+            self.sections.append((va, max(vsize, rawsize), rawptr))
+
+    def offset(self, rva):
+        for va, size, raw in self.sections:
+            if va <= rva < va + size:
+                return rva - va + raw
+        raise ValueError("rva %x outside every section" % rva)
+
+    def resources(self):
+        """{type: {name: bytes}} of the first language of each resource."""
+        rva, _ = self.dirs[2]
+        base = self.offset(rva)
+
+        def entries(off):
+            named, ids = struct.unpack_from("<HH", self.data, off + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", self.data, off + 16 + 8 * i)
+                yield name, target
+
+        out = {}
+        for rtype, t1 in entries(base):
+            for rname, t2 in entries(base + (t1 & 0x7FFFFFFF)):
+                for _, leaf in entries(base + (t2 & 0x7FFFFFFF)):
+                    drva, size = struct.unpack_from("<II", self.data, base + leaf)
+                    out.setdefault(rtype, {})[rname] = self.data[self.offset(drva):self.offset(drva) + size]
+                    break
+        return out
+
+    def imports(self):
+        rva, _ = self.dirs[1]
+        off, names = self.offset(rva), []
+        while True:
+            name_rva = struct.unpack_from("<I", self.data, off + 12)[0]
+            if name_rva == 0:
+                return names
+            start = self.offset(name_rva)
+            names.append(self.data[start:self.data.index(b"\0", start)].decode().lower())
+            off += 20
+
+
+class ExeResources(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(EXE, "rb") as f:
+            cls.pe = PeFile(f.read())
+        cls.res = cls.pe.resources()
+
+    def test_is_a_64_bit_gui_program(self):
+        self.assertEqual(self.pe.machine, 0x8664)
+        self.assertEqual(self.pe.subsystem, 2, "GUI subsystem, no console window")
+
+    def test_icon_has_16_32_and_48_pixel_images_in_256_colours(self):
+        groups = self.res[RT_GROUP_ICON]
+        self.assertEqual(list(groups), [1])
+        group = groups[1]
+        count = struct.unpack_from("<H", group, 4)[0]
+        sizes = set()
+        for i in range(count):
+            w, h, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+            image = self.res[RT_ICON][icon_id]
+            hdr_size, bw, bh, bplanes, bbits = struct.unpack_from("<IiiHH", image, 0)
+            self.assertEqual(hdr_size, 40, "a BMP image with an AND mask")
+            self.assertEqual((bw, bh), (w, 2 * h), "height covers colour and mask")
+            self.assertEqual(bbits, 8, "256 colours")
+            sizes.add(w)
+        self.assertEqual(sizes, {16, 32, 48})
+
+    def test_version_is_1_0_0_0(self):
+        block = self.res[RT_VERSION][1]
+        at = block.index("VS_VERSION_INFO".encode("utf-16-le"))
+        fixed = block.index(struct.pack("<I", 0xFEEF04BD), at)
+        _, _, fms, fls, pms, pls = struct.unpack_from("<IIIIII", block, fixed)
+        self.assertEqual((fms >> 16, fms & 0xFFFF, fls >> 16, fls & 0xFFFF), (1, 0, 0, 0))
+        self.assertEqual((pms >> 16, pms & 0xFFFF, pls >> 16, pls & 0xFFFF), (1, 0, 0, 0))
+        self.assertIn("1.0.0.0".encode("utf-16-le"), block)
+
+    def test_manifest_asks_for_common_controls_6_as_invoker_on_windows_7_and_later(self):
+        manifest = self.res[RT_MANIFEST][1].decode("utf-8")
+        self.assertRegex(manifest, r'name="Microsoft\.Windows\.Common-Controls"\s+version="6\.0\.0\.0"')
+        self.assertIn('level="asInvoker"', manifest)
+        for windows in ("35138b9a-5d96-4fbd-8e2d-a2440225f93a", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
+            self.assertIn(windows, manifest)
+
+    def test_pictures_are_embedded(self):
+        pictures = self.res[RT_RCDATA]
+        self.assertTrue(all(p[:8] == b"\x89PNG\r\n\x1a\n" for k, p in pictures.items() if k != 120))
+        donation = pictures[120]
+        self.assertEqual(donation[:2], b"\xff\xd8")
+        sof = donation.index(b"\xff\xc0")
+        _, _, height, width, components = struct.unpack_from(">HBHHB", donation, sof + 2)
+        self.assertEqual((width, height, components), (614, 414, 3))
+
+    def test_imports_only_system_dlls(self):
+        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "gdiplus.dll", "comctl32.dll", "ole32.dll",
+                  "shlwapi.dll", "shell32.dll", "msvcrt.dll", "advapi32.dll", "msimg32.dll", "uxtheme.dll"}
+        self.assertLessEqual(set(self.pe.imports()), system)
+
+
+if __name__ == "__main__":
+    EXE = sys.argv.pop(1)
+    unittest.main(verbosity=2)
