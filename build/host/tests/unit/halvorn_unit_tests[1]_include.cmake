@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/host/tests/unit/halvorn_unit_tests[1]_tests.cmake")
-  include("/work/main/build/host/tests/unit/halvorn_unit_tests[1]_tests.cmake")
-else()
-  add_test(halvorn_unit_tests_NOT_BUILT halvorn_unit_tests_NOT_BUILT)
-endif()
