@@ -124,14 +124,13 @@ std::optional<Bytes> utf8ToAnsi(const std::string& utf8) {
     return ansi;
 }
 
-std::string ansiToUtf8(const Bytes& bytes) {
-    const auto end = std::find(bytes.begin(), bytes.end(), static_cast<unsigned char>(0));
-    const std::size_t length = static_cast<std::size_t>(end - bytes.begin());
-    if (length == 0) return std::string();
-    const char* text = reinterpret_cast<const char*>(bytes.data());
+namespace {
 
+// One run of bytes without NUL, decoded from the ANSI code page.
+std::wstring decodeAnsi(const char* text, std::size_t length) {
+    if (length == 0) return std::wstring();
     const UINT codePage = GetACP();
-    if (codePage == CP_UTF8) return narrow(widen(std::string(text, length)));
+    if (codePage == CP_UTF8) return widen(std::string(text, length));
 
     // Well-formed text, the usual case, converts in one call.
     if (length <= static_cast<std::size_t>(INT_MAX)) {
@@ -141,7 +140,7 @@ std::string ansiToUtf8(const Bytes& bytes) {
             std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
             if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, static_cast<int>(length),
                                     &wide[0], wideLength) == wideLength) {
-                return narrow(wide);
+                return wide;
             }
         }
     }
@@ -166,6 +165,26 @@ std::string ansiToUtf8(const Bytes& bytes) {
             wide.push_back(static_cast<wchar_t>(0xFFFD));
             at += 1;
         }
+    }
+    return wide;
+}
+
+}  // namespace
+
+std::string ansiToUtf8(const Bytes& bytes) {
+    // A NUL cannot stand in a window text; it shows as U+FFFD like any
+    // other byte that is not text, so the rest of the file stays visible.
+    std::wstring wide;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    std::size_t start = 0;
+    for (;;) {
+        const auto nul = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
+                                   static_cast<unsigned char>(0));
+        const std::size_t end = static_cast<std::size_t>(nul - bytes.begin());
+        wide += decodeAnsi(text + start, end - start);
+        if (nul == bytes.end()) break;
+        wide.push_back(static_cast<wchar_t>(0xFFFD));
+        start = end + 1;
     }
     return narrow(wide);
 }

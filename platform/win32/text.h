@@ -20,8 +20,8 @@ std::string narrow(const std::wstring& wide);
 // representation there: a best-fit look-alike would name a different file.
 std::optional<Bytes> utf8ToAnsi(const std::string& utf8);
 
-// Bytes in the ANSI code page to UTF-8, up to the first NUL. Bytes that do
-// not decode become U+FFFD, one per byte that could not start a character.
+// Bytes in the ANSI code page to UTF-8. NUL bytes, and bytes that do not
+// decode, become U+FFFD, one per byte that could not start a character.
 std::string ansiToUtf8(const Bytes& bytes);
 
 // The system's wording of an error code in the user's language, followed by

@@ -1,0 +1,34 @@
+// Keeps a file open the way a running game keeps its files open: others may
+// read it but neither write, rename over nor delete it. The test starts this
+// inside the same Wine prefix, since only a Windows process can hold a file
+// against another one there.
+//
+//   hold_file PATH    prints "held" once the file is open, then keeps it
+//                     open until a line arrives on stdin or stdin closes.
+#include <windows.h>
+
+#include <cstdio>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: hold_file PATH\n");
+        return 2;
+    }
+    HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::printf("failed %lu\n", GetLastError());
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+    }
+    CloseHandle(file);
+    return 0;
+}

@@ -1,0 +1,823 @@
+// The Windows file and text layer against the real system calls, under Wine
+// with the Chinese ANSI code page. run-under-wine.sh prepares the world:
+// HALVORN_TEST_DIR is a fresh scratch folder, HALVORN_EXE_DIR the folder of
+// this program as Windows sees it, HALVORN_DISKFULL_DRIVE a tiny drive for
+// the disk-full case (or HALVORN_DISKFULL_UNAVAILABLE says why there is none).
+#include "platform/win32/files.h"
+#include "platform/win32/text.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using halvorn::Bytes;
+using halvorn::FileResult;
+using halvorn::win32::ansiToUtf8;
+using halvorn::win32::deleteFileForcibly;
+using halvorn::win32::narrow;
+using halvorn::win32::pathExistsAnsi;
+using halvorn::win32::programDirectory;
+using halvorn::win32::readWholeFile;
+using halvorn::win32::replaceFileAtomically;
+using halvorn::win32::systemErrorText;
+using halvorn::win32::utf8ToAnsi;
+using halvorn::win32::widen;
+
+constexpr DWORD kStubborn = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+constexpr ULONGLONG kProcessDeadlineMs = 30000;
+
+// ---------------------------------------------------------------------------
+// Helpers that talk to the system directly, so a fault in the code under
+// test cannot hide itself in the checks.
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes patternBytes(std::size_t size, unsigned seed) {
+    Bytes out(size);
+    unsigned state = seed;
+    for (auto& byte : out) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(state >> 16);
+    }
+    return out;
+}
+
+std::string environment(const char* name) {
+    const std::wstring wideName = widen(name);
+    const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (needed == 0) return std::string();
+    std::wstring value(needed, L'\0');
+    const DWORD got = GetEnvironmentVariableW(wideName.c_str(), &value[0], needed);
+    value.resize(got);
+    return narrow(value);
+}
+
+std::string ownExecutable() {
+    std::wstring buffer(32768, L'\0');
+    const DWORD got = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+    buffer.resize(got);
+    return narrow(buffer);
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+DWORD attributesOf(const std::string& path) { return GetFileAttributesW(widen(path).c_str()); }
+
+bool exists(const std::string& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool writeRaw(const std::string& path, const Bytes& content) {
+    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD wrote = 0;
+    const BOOL ok = content.empty() ||
+                    (WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr) &&
+                     wrote == content.size());
+    CloseHandle(file);
+    return ok != FALSE;
+}
+
+std::optional<Bytes> readRaw(const std::string& path) {
+    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    Bytes content;
+    unsigned char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0) {
+        content.insert(content.end(), buffer, buffer + got);
+    }
+    CloseHandle(file);
+    if (!ok) return std::nullopt;
+    return content;
+}
+
+std::set<std::string> listFolder(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(widen(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.insert(narrow(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// The scratch folder this run owns; a private one under %TEMP% when the
+// program is started by hand.
+const std::string& scratchRoot() {
+    static const std::string root = [] {
+        std::string folder = environment("HALVORN_TEST_DIR");
+        if (folder.empty()) {
+            wchar_t temp[MAX_PATH + 1];
+            const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+            folder = narrow(std::wstring(temp, length)) + "halvorn-platform-tests-" +
+                     std::to_string(GetCurrentProcessId());
+            CreateDirectoryW(widen(folder).c_str(), nullptr);
+        }
+        while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+        return folder;
+    }();
+    return root;
+}
+
+// A new empty folder for one test, under `parent` (the scratch folder by
+// default). Empty on failure, which the caller asserts against.
+std::string makeFolder(const std::string& name, const std::string& parent = scratchRoot()) {
+    const std::string folder = parent + "\\" + name;
+    if (!CreateDirectoryW(widen(folder).c_str(), nullptr)) return std::string();
+    return folder;
+}
+
+::testing::AssertionResult sameBytes(const std::optional<Bytes>& actual, const Bytes& expected) {
+    if (!actual) return ::testing::AssertionFailure() << "the file is missing or unreadable";
+    if (*actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual->size() && at < expected.size() && (*actual)[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << "holds " << actual->size() << " bytes, expected "
+                                         << expected.size() << "; first difference at byte " << at;
+}
+
+::testing::AssertionResult reasonIsOneOf(const FileResult& result, const std::vector<DWORD>& codes) {
+    if (result.ok) return ::testing::AssertionFailure() << "the operation succeeded";
+    std::string allowed;
+    for (const DWORD code : codes) {
+        if (result.reason == systemErrorText(code)) return ::testing::AssertionSuccess();
+        allowed += " [" + systemErrorText(code) + "]";
+    }
+    return ::testing::AssertionFailure() << "reason [" << result.reason << "], expected one of" << allowed;
+}
+
+// Sets attributes from inside Wine: as root, a Linux chmod would not make
+// the file read-only for Wine's purposes.
+::testing::AssertionResult giveAttributes(const std::string& path, DWORD attributes) {
+    if (attributes == 0) return ::testing::AssertionSuccess();
+    if (!SetFileAttributesW(widen(path).c_str(), attributes)) {
+        return ::testing::AssertionFailure() << "SetFileAttributesW failed with " << GetLastError();
+    }
+    const DWORD now = attributesOf(path);
+    if (now == INVALID_FILE_ATTRIBUTES || (now & attributes) != attributes) {
+        return ::testing::AssertionFailure() << "the file system did not keep attributes " << attributes
+                                             << " (has " << now << "), so the case would prove nothing";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Polls until `done` or the deadline; `done` may wait a little itself.
+bool pollUntil(ULONGLONG deadlineMs, const std::function<bool()>& done) {
+    const ULONGLONG end = GetTickCount64() + deadlineMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// hold_file.exe, started in the same prefix so its share mode counts.
+
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) {
+        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+        HANDLE childOutput = nullptr;
+        HANDLE childInput = nullptr;
+        if (!CreatePipe(&output_, &childOutput, &inheritable, 0) ||
+            !CreatePipe(&childInput, &input_, &inheritable, 0)) {
+            problem_ = "CreatePipe failed with " + std::to_string(GetLastError());
+            return;
+        }
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+
+        const std::wstring program = widen(folderOf(ownExecutable()) + "\\hold_file.exe");
+        std::wstring commandLine = L"\"" + program + L"\" \"" + widen(path) + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childInput;
+        startup.hStdOutput = childOutput;
+        startup.hStdError = childOutput;
+        PROCESS_INFORMATION started = {};
+        const BOOL ok = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+        const DWORD error = GetLastError();
+        CloseHandle(childOutput);
+        CloseHandle(childInput);
+        if (!ok) {
+            problem_ = "could not start hold_file.exe: error " + std::to_string(error);
+            return;
+        }
+        CloseHandle(started.hThread);
+        process_ = started.hProcess;
+
+        std::string said;
+        const bool answered = pollUntil(kProcessDeadlineMs, [&] {
+            DWORD available = 0;
+            if (!PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr)) return true;
+            if (available > 0) {
+                char buffer[256];
+                DWORD got = 0;
+                if (!ReadFile(output_, buffer, sizeof buffer, &got, nullptr)) return true;
+                said.append(buffer, got);
+                return said.find('\n') != std::string::npos;
+            }
+            // Doubles as the pause between polls, and ends it early if the
+            // helper is gone.
+            return WaitForSingleObject(process_, 10) == WAIT_OBJECT_0 &&
+                   PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr) && available == 0;
+        });
+        if (said.rfind("held", 0) == 0) {
+            held_ = true;
+        } else if (!answered) {
+            problem_ = "hold_file.exe did not say \"held\" within the deadline";
+        } else {
+            problem_ = "hold_file.exe could not hold the file: \"" + said + "\"";
+        }
+    }
+
+    ~HeldFile() {
+        release();
+        if (output_ != nullptr) CloseHandle(output_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+    const std::string& problem() const { return problem_; }
+
+    // Closing its stdin lets the helper go; true once it has exited cleanly.
+    bool release() {
+        if (input_ != nullptr) {
+            CloseHandle(input_);
+            input_ = nullptr;
+        }
+        if (process_ == nullptr) return false;
+        bool clean = false;
+        if (WaitForSingleObject(process_, static_cast<DWORD>(kProcessDeadlineMs)) == WAIT_OBJECT_0) {
+            DWORD code = 1;
+            clean = GetExitCodeProcess(process_, &code) && code == 0;
+        } else {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, static_cast<DWORD>(kProcessDeadlineMs));
+        }
+        CloseHandle(process_);
+        process_ = nullptr;
+        held_ = false;
+        return clean;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    HANDLE input_ = nullptr;
+    HANDLE output_ = nullptr;
+    bool held_ = false;
+    std::string problem_;
+};
+
+// Tests that need GBK as the ANSI code page say so at once instead of
+// failing in puzzling ways.
+class CodePage936 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GetACP(), 936u) << "the ANSI code page must be 936 (GBK): run under Wine with "
+                                     "LC_ALL=zh_CN.UTF-8, as run-under-wine.sh does";
+    }
+};
+
+// ---------------------------------------------------------------------------
+// UTF-8 and UTF-16
+
+TEST(WideNarrow, ValidTextConvertsBothWaysExactly) {
+    struct Case {
+        std::string utf8;
+        std::wstring utf16;
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"cstrike.exe", L"cstrike.exe"},
+        {"C:\\游戏\\反恐精英", L"C:\\\x6E38\x620F\\\x53CD\x6050\x7CBE\x82F1"},
+        {"\xF0\x9F\x98\x80 ok", L"\xD83D\xDE00 ok"},
+        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(widen(c.utf8), c.utf16);
+        EXPECT_EQ(narrow(c.utf16), c.utf8);
+    }
+}
+
+TEST(WideNarrow, MalformedInputBecomesReplacementCharacters) {
+    struct Utf8Case {
+        std::string utf8;
+        std::wstring expected;
+    };
+    const Utf8Case utf8Cases[] = {
+        {"\xFF", L"\xFFFD"},
+        {"a\xFF" "b", L"a\xFFFD" L"b"},
+        {"a\x80", L"a\xFFFD"},
+        {"a\xE4\xB8", L"a\xFFFD"},
+    };
+    for (const Utf8Case& c : utf8Cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.utf8));
+        EXPECT_EQ(widen(c.utf8), c.expected);
+    }
+    struct Utf16Case {
+        std::wstring utf16;
+        std::string expected;
+    };
+    const Utf16Case utf16Cases[] = {
+        {L"a\xD800" L"b", "a\xEF\xBF\xBD" "b"},
+        {L"\xDC00", "\xEF\xBF\xBD"},
+    };
+    for (const Utf16Case& c : utf16Cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.expected));
+        EXPECT_EQ(narrow(c.utf16), c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The ANSI code page
+
+using AnsiText = CodePage936;
+
+TEST_F(AnsiText, ChineseTextRoundTripsThroughGbk) {
+    struct Case {
+        std::string utf8;
+        std::string gbk;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"cstrike", "cstrike"},
+        {"反恐精英", "\xB7\xB4\xBF\xD6\xBE\xAB\xD3\xA2"},
+        {"D:\\游戏\\存档目录", "D:\\\xD3\xCE\xCF\xB7\\\xB4\xE6\xB5\xB5\xC4\xBF\xC2\xBC"},
+        {"Counter-Strike 1.6\\中文版", "Counter-Strike 1.6\\\xD6\xD0\xCE\xC4\xB0\xE6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const std::optional<Bytes> ansi = utf8ToAnsi(c.utf8);
+        ASSERT_TRUE(ansi.has_value());
+        EXPECT_EQ(*ansi, bytesOf(c.gbk));
+        EXPECT_EQ(ansiToUtf8(bytesOf(c.gbk)), c.utf8);
+    }
+}
+
+TEST_F(AnsiText, TextWithoutExactGbkFormGivesNothing) {
+    const std::string cases[] = {
+        "\xF0\x9F\x98\x80",            // an emoji
+        "C:\\Games\\\xF0\x9F\x98\x80",  // one such character spoils the whole path
+        "\xC3\xA4",                    // a letter GBK lacks, which a best fit would turn into 'a'
+        "\xED\x95\x9C\xEA\xB5\xAD",    // Hangul
+        "abc\xFF",                     // not even UTF-8
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_FALSE(utf8ToAnsi(text).has_value());
+    }
+}
+
+TEST_F(AnsiText, NulBytesShowAsReplacementCharacters) {
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string("abc\0def", 7), "abc\xEF\xBF\xBD" "def"},
+        {std::string("\0abc", 4), "\xEF\xBF\xBD" "abc"},
+        {std::string("\xB7\xB4\0\xBF\xD6", 5), "反\xEF\xBF\xBD恐"},
+        {std::string("\0\0", 2), "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::string(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        EXPECT_EQ(ansiToUtf8(bytesOf(c.bytes)), c.expected);
+    }
+}
+
+TEST_F(AnsiText, UndecodableBytesBecomeReplacementCharactersAndTheRestSurvives) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a\x81", "a" + replacement},                                // a lead byte with nothing after it
+        {"\x81\x7F" "b", replacement + "\x7F" "b"},                   // 0x7F can never follow a lead byte
+        {"\xB7\xB4\x81\x7F\xB7\xB4", "反" + replacement + "\x7F" "反"},  // good text on both sides
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        EXPECT_EQ(ansiToUtf8(bytesOf(c.bytes)), c.expected);
+    }
+}
+
+TEST_F(AnsiText, AMegabyteOfJunkDecodesToValidText) {
+    Bytes junk = patternBytes(1 << 20, 7);
+    for (auto& byte : junk) {
+        if (byte == 0) byte = 0x81;  // keep the whole megabyte in play
+    }
+    const std::string text = ansiToUtf8(junk);
+    ASSERT_FALSE(text.empty());
+    EXPECT_GT(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                  static_cast<int>(text.size()), nullptr, 0),
+              0)
+        << "the decoded junk is not valid UTF-8";
+
+    // Every pair here is a lead byte with an impossible follower, so the
+    // result is known exactly.
+    Bytes pairs;
+    std::string expected;
+    for (int i = 0; i < (1 << 19); ++i) {
+        pairs.push_back(0x81);
+        pairs.push_back(0x7F);
+        expected += "\xEF\xBF\xBD\x7F";
+    }
+    EXPECT_TRUE(ansiToUtf8(pairs) == expected) << "a megabyte of broken pairs decoded wrongly";
+}
+
+// ---------------------------------------------------------------------------
+// System error texts
+
+TEST(SystemErrorText, KnownCodesGiveTheSystemWordingWithTheNumber) {
+    const unsigned long codes[] = {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                                   ERROR_SHARING_VIOLATION, ERROR_DISK_FULL, ERROR_INVALID_NAME};
+    for (const unsigned long code : codes) {
+        SCOPED_TRACE(code);
+        const std::string text = systemErrorText(code);
+        const std::string suffix = " (错误代码 " + std::to_string(code) + ")";
+        ASSERT_GT(text.size(), suffix.size());
+        EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
+        const std::string wording = text.substr(0, text.size() - suffix.size());
+        EXPECT_EQ(wording.find("未知错误"), std::string::npos) << text;
+        for (const std::string& junk : {std::string("\r"), std::string("\n"), std::string(" "),
+                                        std::string("."), std::string("。")}) {
+            EXPECT_FALSE(wording.size() >= junk.size() &&
+                         wording.compare(wording.size() - junk.size(), junk.size(), junk) == 0)
+                << "the wording ends with a stray " << ::testing::PrintToString(junk) << ": " << text;
+        }
+    }
+}
+
+TEST(SystemErrorText, CodesWithoutWordingAreUnknownErrors) {
+    const unsigned long codes[] = {99999ul, 0x2FFFFFFFul};
+    for (const unsigned long code : codes) {
+        EXPECT_EQ(systemErrorText(code), "未知错误 (错误代码 " + std::to_string(code) + ")");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// readWholeFile
+
+TEST(ReadWholeFile, GivesExactlyTheFileOrNothing) {
+    const std::string folder = makeFolder("read");
+    ASSERT_FALSE(folder.empty());
+    Bytes everyByte(256);
+    for (int i = 0; i < 256; ++i) everyByte[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+    const Bytes large = patternBytes((3u << 20) + 7, 3);
+
+    struct Case {
+        const char* name;
+        std::optional<Bytes> content;  // nothing: no file of that name
+        std::size_t limit;
+        bool expectContent;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, 1000, false},
+        {"over-limit", bytesOf("0123456789"), 9, false},
+        {"at-limit", bytesOf("0123456789"), 10, true},
+        {"empty", Bytes(), 0, true},
+        {"every-byte", everyByte, 1000, true},
+        {"several-reads-long", large, large.size(), true},
+        {"one-byte-over-several-reads", large, large.size() - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "\\" + c.name;
+        if (c.content) {
+            ASSERT_TRUE(writeRaw(path, *c.content));
+        }
+        const std::optional<Bytes> read = readWholeFile(path, c.limit);
+        if (c.expectContent) {
+            EXPECT_TRUE(sameBytes(read, *c.content));
+        } else {
+            EXPECT_FALSE(read.has_value());
+        }
+    }
+
+    SCOPED_TRACE("a folder");
+    const std::string subfolder = makeFolder("folder", folder);
+    ASSERT_FALSE(subfolder.empty());
+    EXPECT_FALSE(readWholeFile(subfolder, 1u << 20).has_value());
+}
+
+TEST(ReadWholeFile, ReadsAFileAnotherProcessHoldsOpen) {
+    const std::string folder = makeFolder("read-held");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "\\MasterServers.vdf";
+    const Bytes content = bytesOf("held but readable\r\n");
+    ASSERT_TRUE(writeRaw(path, content));
+    HeldFile holder(path);
+    ASSERT_TRUE(holder.held()) << holder.problem();
+    EXPECT_TRUE(sameBytes(readWholeFile(path, 1000), content));
+    EXPECT_TRUE(holder.release());
+}
+
+// ---------------------------------------------------------------------------
+// deleteFileForcibly
+
+TEST(DeleteFileForcibly, RemovesFilesWhateverTheirAttributes) {
+    const std::string folder = makeFolder("delete");
+    ASSERT_FALSE(folder.empty());
+    struct Case {
+        const char* name;
+        bool present;
+        DWORD attributes;
+    };
+    const Case cases[] = {
+        {"absent", false, 0},
+        {"missing-folder\\absent", false, 0},
+        {"normal", true, 0},
+        {"read-only", true, FILE_ATTRIBUTE_READONLY},
+        {"hidden-system", true, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"read-only-hidden-system", true, kStubborn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "\\" + c.name;
+        if (c.present) {
+            ASSERT_TRUE(writeRaw(path, bytesOf("to be deleted")));
+            ASSERT_TRUE(giveAttributes(path, c.attributes));
+        }
+        const FileResult result = deleteFileForcibly(path);
+        EXPECT_TRUE(result.ok) << result.reason;
+        EXPECT_TRUE(result.reason.empty());
+        EXPECT_FALSE(exists(path));
+    }
+    EXPECT_EQ(listFolder(folder), std::set<std::string>());
+    EXPECT_FALSE(exists(folder + "\\missing-folder")) << "deleting must not create folders";
+}
+
+TEST(DeleteFileForcibly, LeavesAFolderAlone) {
+    const std::string folder = makeFolder("delete-folder");
+    ASSERT_FALSE(folder.empty());
+    const std::string subfolder = makeFolder("cstrike", folder);
+    ASSERT_FALSE(subfolder.empty());
+    const FileResult result = deleteFileForcibly(subfolder);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_NE(attributesOf(subfolder) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST(DeleteFileForcibly, FailsWithAReasonWhileHeldAndSucceedsOnceReleased) {
+    const std::string folder = makeFolder("delete-held");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "\\MasterServers.vdf";
+    const Bytes content = bytesOf("in use by the game");
+    ASSERT_TRUE(writeRaw(path, content));
+    // Read-only as well, so a failed delete has attributes to put back.
+    ASSERT_TRUE(giveAttributes(path, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+
+    HeldFile holder(path);
+    ASSERT_TRUE(holder.held()) << holder.problem();
+    const FileResult whileHeld = deleteFileForcibly(path);
+    EXPECT_TRUE(reasonIsOneOf(whileHeld, {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}));
+    EXPECT_TRUE(sameBytes(readRaw(path), content));
+    EXPECT_EQ(attributesOf(path) & kStubborn, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)
+        << "a failed delete must leave the attributes as they were";
+
+    ASSERT_TRUE(holder.release());
+    const FileResult released = deleteFileForcibly(path);
+    EXPECT_TRUE(released.ok) << released.reason;
+    EXPECT_EQ(listFolder(folder), std::set<std::string>());
+}
+
+// ---------------------------------------------------------------------------
+// replaceFileAtomically
+
+enum class Setup { Plain, NoFile, Held, MissingFolder, DiskFull };
+
+struct ReplaceCase {
+    const char* name;
+    Setup setup;
+    DWORD attributes;      // of the old file
+    std::size_t oldSize;   // bytes of the old file
+    std::size_t newSize;   // bytes to put in its place
+    bool succeeds;
+    std::vector<DWORD> reasons;  // the system errors an expected failure may give
+    const char* folderName = "replace";
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+
+const ReplaceCase kReplaceCases[] = {
+    {"NormalFile", Setup::Plain, 0, 40, 64, true, {}},
+    {"NoFileYet", Setup::NoFile, 0, 0, 64, true, {}},
+    {"ReadOnly", Setup::Plain, FILE_ATTRIBUTE_READONLY, 40, 64, true, {}},
+    {"HiddenAndSystem", Setup::Plain, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 40, 64, true, {}},
+    {"ReadOnlyHiddenAndSystem", Setup::Plain, kStubborn, 40, 64, true, {}},
+    {"EmptyContent", Setup::Plain, 0, 40, 0, true, {}},
+    {"SmallerContent", Setup::Plain, 0, 4096, 10, true, {}},
+    {"SeveralWritesLong", Setup::Plain, 0, 40, (5u << 20) + 3, true, {}},
+    {"ChineseFolder", Setup::Plain, 0, 40, 64, true, {}, "反恐精英"},
+    {"HeldOpen", Setup::Held, 0, 40, 64, false, {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}},
+    {"HeldOpenReadOnly", Setup::Held, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 40, 64, false,
+     {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}},
+    {"MissingFolder", Setup::MissingFolder, 0, 0, 64, false, {ERROR_PATH_NOT_FOUND}},
+    {"DiskFull", Setup::DiskFull, 0, 32, 256u << 10, false, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}},
+};
+
+class ReplaceFileAtomically : public ::testing::TestWithParam<ReplaceCase> {
+protected:
+    void TearDown() override {
+        if (!filler_.empty()) DeleteFileW(widen(filler_).c_str());
+    }
+
+    // Fills the tiny drive so that nothing of `size` bytes fits any more.
+    void fillDrive(const std::string& drive, std::size_t size) {
+        filler_ = drive + "\\filler.bin";
+        HANDLE file = CreateFileW(widen(filler_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+        const Bytes chunk(4096, 0xAB);
+        DWORD wrote = 0;
+        // The drive is 1 MiB; a few hundred chunks fill it, so this ends.
+        for (int i = 0; i < 100000 && WriteFile(file, chunk.data(), 4096, &wrote, nullptr) && wrote > 0; ++i) {
+        }
+        CloseHandle(file);
+        ULARGE_INTEGER freeBytes = {};
+        ASSERT_TRUE(GetDiskFreeSpaceExW(widen(drive + "\\").c_str(), &freeBytes, nullptr, nullptr));
+        ASSERT_LT(freeBytes.QuadPart, size) << "the drive did not fill up";
+    }
+
+    std::string filler_;
+};
+
+TEST_P(ReplaceFileAtomically, LeavesExactlyTheOldOrTheNewBytesAndNoTemporaryFile) {
+    const ReplaceCase& c = GetParam();
+    std::string parent = scratchRoot();
+    if (c.setup == Setup::DiskFull) {
+        parent = environment("HALVORN_DISKFULL_DRIVE");
+        if (parent.empty()) {
+            GTEST_SKIP() << "no disk-full drive: "
+                         << (environment("HALVORN_DISKFULL_UNAVAILABLE").empty()
+                                 ? std::string("HALVORN_DISKFULL_DRIVE is not set")
+                                 : environment("HALVORN_DISKFULL_UNAVAILABLE"));
+        }
+    }
+    const std::string folder = makeFolder(std::string(c.folderName) + "-" + c.name, parent);
+    ASSERT_FALSE(folder.empty()) << "cannot make a folder under " << parent;
+    const std::string targetFolder = c.setup == Setup::MissingFolder ? folder + "\\missing" : folder;
+    const std::string path = targetFolder + "\\MasterServers.vdf";
+
+    const Bytes oldContent = patternBytes(c.oldSize, 11);
+    const Bytes newContent = patternBytes(c.newSize, 29);
+    const bool hadFile = c.setup != Setup::NoFile && c.setup != Setup::MissingFolder;
+    if (hadFile) {
+        ASSERT_TRUE(writeRaw(path, oldContent));
+        ASSERT_TRUE(giveAttributes(path, c.attributes));
+    }
+    std::unique_ptr<HeldFile> holder;
+    if (c.setup == Setup::Held) {
+        holder = std::make_unique<HeldFile>(path);
+        ASSERT_TRUE(holder->held()) << holder->problem();
+    }
+    if (c.setup == Setup::DiskFull) {
+        fillDrive(parent, c.newSize);
+        if (HasFatalFailure()) return;
+    }
+
+    const FileResult result = replaceFileAtomically(path, newContent);
+
+    const std::set<std::string> onlyTheTarget = {"MasterServers.vdf"};
+    if (c.succeeds) {
+        EXPECT_TRUE(result.ok) << result.reason;
+        EXPECT_TRUE(result.reason.empty());
+        EXPECT_TRUE(sameBytes(readRaw(path), newContent));
+        EXPECT_EQ(attributesOf(path) & kStubborn, 0u) << "the new file must have normal attributes";
+    } else {
+        EXPECT_TRUE(reasonIsOneOf(result, c.reasons));
+        if (hadFile) {
+            EXPECT_TRUE(sameBytes(readRaw(path), oldContent)) << "the old file must stay as it was";
+            EXPECT_EQ(attributesOf(path) & kStubborn, c.attributes)
+                << "a failed replace must leave the attributes as they were";
+        }
+    }
+    if (c.setup == Setup::MissingFolder) {
+        EXPECT_FALSE(exists(targetFolder)) << "replacing must not create folders";
+        EXPECT_EQ(listFolder(folder), std::set<std::string>());
+    } else {
+        EXPECT_EQ(listFolder(folder), onlyTheTarget);
+    }
+
+    if (holder) {
+        EXPECT_TRUE(holder->release());
+        EXPECT_TRUE(sameBytes(readRaw(path), oldContent)) << "after the holder let go";
+        EXPECT_EQ(listFolder(folder), onlyTheTarget);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileAtomically, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ReplaceFileInARow, EachReplaceLeavesItsOwnBytesAndNothingElse) {
+    const std::string folder = makeFolder("replace-in-a-row");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "\\MasterServers.vdf";
+    const Bytes first = bytesOf("first\r\n");
+    const Bytes second = patternBytes(300, 5);
+    // The same bytes twice, then different ones, then the first ones again.
+    const Bytes* sequence[] = {&first, &first, &second, &first};
+    int step = 0;
+    for (const Bytes* content : sequence) {
+        SCOPED_TRACE("replace number " + std::to_string(++step));
+        const FileResult result = replaceFileAtomically(path, *content);
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_TRUE(sameBytes(readRaw(path), *content));
+        EXPECT_EQ(listFolder(folder), std::set<std::string>{"MasterServers.vdf"});
+    }
+}
+
+TEST(ReplaceFileRefuses, APathThatNamesAFolder) {
+    const std::string folder = makeFolder("replace-folder-path");
+    ASSERT_FALSE(folder.empty());
+    const std::string paths[] = {folder + "\\", std::string()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const FileResult result = replaceFileAtomically(path, bytesOf("x"));
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.reason.empty());
+    }
+    EXPECT_EQ(listFolder(folder), std::set<std::string>());
+}
+
+// ---------------------------------------------------------------------------
+// pathExistsAnsi
+
+using PathExistsAnsi = CodePage936;
+
+TEST_F(PathExistsAnsi, AnswersAsTheAnsiCallDoes) {
+    const std::string folder = makeFolder("exists");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(writeRaw(folder + "\\hl.exe", bytesOf("MZ")));
+    ASSERT_FALSE(makeFolder("cstrike.exe", folder).empty());
+    const std::string chinese = makeFolder("反恐精英", folder);
+    ASSERT_FALSE(chinese.empty());
+    ASSERT_TRUE(writeRaw(chinese + "\\存档.dat", bytesOf("x")));
+    // Exists for the W calls, but has no GBK name to ask the A call with.
+    ASSERT_FALSE(makeFolder("\xF0\x9F\x98\x80", folder).empty());
+
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {folder + "\\hl.exe", true},
+        {folder + "\\cstrike.exe", true},
+        {folder + "\\missing.exe", false},
+        {folder + "\\missing\\hl.exe", false},
+        {folder + "\\\\hl.exe", true},  // a folder with a trailing backslash, joined again
+        {chinese, true},
+        {chinese + "\\存档.dat", true},
+        {folder + "\\\xF0\x9F\x98\x80", false},
+        {std::string(), false},
+        {folder + "\\hl.exe" + std::string("\0.bak", 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.path));
+        EXPECT_EQ(pathExistsAnsi(c.path), c.exists);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// programDirectory
+
+TEST(ProgramDirectory, IsTheFolderOfThisProgramWithoutTrailingBackslash) {
+    const std::string directory = programDirectory();
+    ASSERT_FALSE(directory.empty());
+    EXPECT_NE(directory.back(), '\\');
+    EXPECT_TRUE(exists(directory + "\\halvorn_platform_tests.exe")) << directory;
+    EXPECT_TRUE(exists(directory + "\\hold_file.exe")) << directory;
+    const std::string expected = environment("HALVORN_EXE_DIR");
+    if (!expected.empty()) {
+        EXPECT_EQ(CompareStringOrdinal(widen(directory).c_str(), -1, widen(expected).c_str(), -1, TRUE),
+                  CSTR_EQUAL)
+            << directory << " is not " << expected;
+    }
+}
+
+}  // namespace
