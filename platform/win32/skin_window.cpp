@@ -402,7 +402,7 @@ void SkinWindow::apply() {
     for (Element& e : elements_) {
         if (!e.hwnd) continue;
         const bool show = shouldShow(e);
-        if (show != e.effectiveVisible || !e.hwnd) {
+        if (show != e.effectiveVisible) {
             ShowWindow(e.hwnd, show ? SW_SHOWNA : SW_HIDE);
             e.effectiveVisible = show;
         }
