@@ -25,8 +25,9 @@
 
 namespace {
 
-// A program that stops pumping messages must not stall a test's polling for
-// long; a short timeout per control keeps a whole tree well under a second.
+// A program that stops pumping messages must not stall a test's polling: a
+// window that does not answer costs at most this, and one that Windows
+// already counts as hung costs nothing (SMTO_ABORTIFHUNG).
 constexpr UINT kTextTimeoutMs = 1000;
 constexpr LRESULT kTextLimit = 1 << 20;
 
@@ -121,7 +122,6 @@ std::string rectJson(HWND h) {
            num(static_cast<long long>(r.right)) + "," + num(static_cast<long long>(r.bottom)) + "]";
 }
 
-// Fields every window gets, top-level or child.
 std::string commonFields(HWND h, std::wstring& text) {
     bool textOk = true;
     text = windowText(h, textOk);
@@ -176,16 +176,23 @@ std::string topJson(HWND h) {
     return s;
 }
 
-// Windows that Wine or COM make for their own use: noise in every tree.
-bool isInternalClass(const std::wstring& cls) {
+// Windows that Wine or COM make for their own use: noise in every tree that
+// would only bury the program's own windows in failure messages.
+bool isInternal(HWND h) {
     static const wchar_t* const internal[] = {
         L"IME", L"MSCTFIME UI", L"OleMainThreadWndClass", L"OleDdeWndClass",
-        L"WorkerW", L"Progman", L"Shell_TrayWnd", L"tooltips_class32",
-        L"ComboLBox", L"#32768",  // popup menus and drop-down lists when closed
+        L"WorkerW", L"Progman", L"Shell_TrayWnd",
     };
-    if (cls.rfind(L"__wine", 0) == 0) return true;
+    // Menus, drop-down lists and tooltips exist hidden all the time, but a
+    // test may well want one while it is open.
+    static const wchar_t* const hiddenPopups[] = {L"#32768", L"ComboLBox", L"tooltips_class32"};
+    const std::wstring cls = className(h);
+    if (cls.rfind(L"__wine", 0) == 0 || cls.rfind(L"WineDde", 0) == 0) return true;
     for (const wchar_t* name : internal) {
         if (cls == name) return true;
+    }
+    for (const wchar_t* name : hiddenPopups) {
+        if (cls == name && !IsWindowVisible(h)) return true;
     }
     return false;
 }
@@ -198,7 +205,7 @@ struct TopCollect {
 BOOL CALLBACK collectTop(HWND h, LPARAM lp) {
     auto* c = reinterpret_cast<TopCollect*>(lp);
     if (!c->all) {
-        if (isInternalClass(className(h))) return TRUE;
+        if (isInternal(h)) return TRUE;
         DWORD pid = 0;
         GetWindowThreadProcessId(h, &pid);
         if (pid == GetCurrentProcessId()) return TRUE;
@@ -240,7 +247,6 @@ int usage(const std::string& why) {
     return 1;
 }
 
-// Resolves the HWND argument, reporting a bad or missing window on stderr.
 int windowArg(const wchar_t* arg, HWND& h) {
     if (!parseHwnd(arg, h)) return usage("not a window handle: " + utf8(arg ? arg : L""));
     if (!IsWindow(h)) {
