@@ -26,6 +26,9 @@ cp "$exe" "$win_build/tests/bench/bare_window.exe" "$win_build/tests/bench/first
 echo "halvorn.exe: $(stat -c %s "$exe") bytes; imports: $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {printf "%s ", $3}')"
 echo "bare_window.exe: $(stat -c %s "$scratch/bare_window.exe") bytes"
 cd "$scratch"
+# A wineserver started by a wine call inherits its output and would keep a
+# captured pipe open; one started here, apart, keeps it clean.
+wineserver -p >/dev/null 2>&1 </dev/null
 wine first_paint.exe bare_window.exe 1 >/dev/null  # warm Wine up first
 echo "bare window: $(wine first_paint.exe bare_window.exe 9)"
 echo "halvorn:     $(wine first_paint.exe halvorn.exe 9)"
