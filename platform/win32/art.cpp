@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include "platform/win32/gdiplus_include.h"
 
 #include "platform/win32/text.h"
 #include "resources/resource_ids.h"

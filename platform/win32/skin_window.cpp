@@ -5,12 +5,7 @@
 
 #include <algorithm>
 
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <objidl.h>
-#include <gdiplus.h>
+#include "platform/win32/gdiplus_include.h"
 
 #include "platform/win32/text.h"
 
