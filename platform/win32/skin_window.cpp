@@ -261,6 +261,7 @@ void SkinWindow::createChildren() {
     for (size_t i : order) {
         Element& e = elements_[i];
         if (e.def->kind == Kind::Timer || e.def->kind == Kind::Frame) continue;
+        if (outsideParent(*e.def)) continue;
         e.hwnd = createChild(*e.def, kElementId + static_cast<int>(i));
         e.shown = ui_.at(e.def->name);
         if (e.def->kind == Kind::TabControl) createTabHeaders(e.hwnd);
@@ -355,6 +356,22 @@ void SkinWindow::createTabHeaders(HWND tab) {
     ReleaseDC(tab, dc);
 }
 
+// The definitions keep elements that lie wholly beyond their parent's
+// edge: the path holder below the window, the force repair button right of
+// the tab control. Nobody can see or reach them, so they get no window, and
+// the keyboard cannot wander onto them.
+bool SkinWindow::outsideParent(const ElementDef& e) const {
+    int width = ui_.def().width, height = ui_.def().height;
+    if (e.parent) {
+        for (const Element& p : elements_)
+            if (std::string(p.def->name) == e.parent) {
+                width = p.def->place.width;
+                height = p.def->place.height;
+            }
+    }
+    return e.place.left >= width || e.place.top >= height;
+}
+
 bool SkinWindow::coverShown() const {
     for (const Element& e : elements_)
         if (e.def->kind == Kind::Cover && e.shown.visible) return true;
@@ -385,6 +402,10 @@ void SkinWindow::apply() {
         }
         if (e.def->kind == Kind::Frame) {
             if (now.text != e.shown.text) SetWindowTextW(hwnd_, widen(now.text).c_str());
+            e.shown = now;
+            continue;
+        }
+        if (!e.hwnd) {  // state without a window: nothing to show
             e.shown = now;
             continue;
         }

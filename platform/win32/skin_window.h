@@ -56,6 +56,7 @@ private:
     void createTabHeaders(HWND tab);
     void createSystemButtons();
     bool shouldShow(const Element& e) const;
+    bool outsideParent(const ElementDef& e) const;
     bool coverShown() const;
     Element* byHwnd(HWND hwnd);
     Element* byId(int id);
