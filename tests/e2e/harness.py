@@ -338,7 +338,16 @@ class Probe:
 
     def tree(self):
         started = time.monotonic()
-        raw = self._call("tree")
+        # Listing changes nothing, so a listing whose Wine process died
+        # before the probe even ran (exit code, no word on stderr) is
+        # simply asked again; a real refusal from the probe is not.
+        for attempt in range(3):
+            code, raw, stderr = self.wine.run([self.exe, "tree"])
+            if code == 0 or stderr.strip():
+                break
+        if code != 0:
+            raise HarnessError("halvorn_probe tree exited %d: %s" % (
+                code, stderr.decode("utf-8", "replace").strip()))
         finished = time.monotonic()
         try:
             return Tree(json.loads(raw.decode("utf-8")), started, finished)
