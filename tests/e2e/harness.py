@@ -341,7 +341,7 @@ class Probe:
         # Listing changes nothing, so a listing whose Wine process died
         # before the probe even ran (exit code, no word on stderr) is
         # simply asked again; a real refusal from the probe is not.
-        for attempt in range(3):
+        for _ in range(3):
             code, raw, stderr = self.wine.run([self.exe, "tree"])
             if code == 0 or stderr.strip():
                 break
