@@ -91,16 +91,16 @@ std::wstring Art::faceFor(const char* face) {
     return L"MS Shell Dlg 2";
 }
 
-HFONT Art::font(const Font& spec) {
-    const std::wstring face = faceFor(spec.face);
-    const int height = spec.height ? spec.height : 12;
-    const auto key = std::make_tuple(face, height, spec.weight, spec.italic);
+HFONT Art::font(const Font& wanted) {
+    const std::wstring face = faceFor(wanted.face);
+    const int height = wanted.height ? wanted.height : 12;
+    const auto key = std::make_tuple(face, height, wanted.weight, wanted.italic);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     LOGFONTW lf{};
     lf.lfHeight = -height;  // character height, not cell height
-    lf.lfWeight = spec.weight;
-    lf.lfItalic = spec.italic ? TRUE : FALSE;
+    lf.lfWeight = wanted.weight;
+    lf.lfItalic = wanted.italic ? TRUE : FALSE;
     lf.lfCharSet = GB2312_CHARSET;
     lf.lfQuality = CLEARTYPE_QUALITY;
     wcsncpy_s(lf.lfFaceName, face.c_str(), _TRUNCATE);

@@ -49,7 +49,7 @@ public:
     Art(const Art&) = delete;
     Art& operator=(const Art&) = delete;
 
-    HFONT font(const Font& spec);
+    HFONT font(const Font& wanted);
     HFONT defaultFont() { return font(Font{}); }
     HBRUSH brush(COLORREF colour);
     HICON appIcon(int size);
