@@ -6,25 +6,34 @@ set -euo pipefail
 need=()
 have() { command -v "$1" >/dev/null 2>&1; }
 pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+want_pkg() { pkg_installed "$1" || need+=("$1"); }
+
+# The release exe is 32-bit, so its tests need Wine's 32-bit half.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  added_i386=yes
+fi
 
 have cmake || need+=(cmake)
 have g++ || need+=(g++)
 have make || need+=(make)
 have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64)
-have wine || need+=(wine wine64)
-pkg_installed wine64 || need+=(wine64)
+have i686-w64-mingw32-g++ || need+=(g++-mingw-w64-i686)
+want_pkg wine
+want_pkg wine64
+want_pkg wine32:i386
 have Xvfb || need+=(xvfb)
 have xdotool || need+=(xdotool)
 have import || need+=(imagemagick)
 have python3 || need+=(python3)
 have localedef || need+=(locales)
-pkg_installed locales || need+=(locales)
-pkg_installed libgtest-dev || need+=(libgtest-dev)
-pkg_installed googletest || need+=(googletest)
-pkg_installed fonts-wqy-microhei || need+=(fonts-wqy-microhei)
-pkg_installed fonts-wine || need+=(fonts-wine)
+want_pkg locales
+want_pkg libgtest-dev
+want_pkg googletest
+want_pkg fonts-wqy-microhei
+want_pkg fonts-wine
 
-if [ ${#need[@]} -gt 0 ]; then
+if [ ${#need[@]} -gt 0 ] || [ -n "${added_i386:-}" ]; then
   echo "Installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
