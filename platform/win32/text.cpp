@@ -9,9 +9,11 @@ namespace halvorn::win32 {
 
 namespace {
 
-// The conversion calls take int lengths; anything longer goes through in
-// pieces that never split a character.
-constexpr std::size_t kMaxPiece = 1u << 30;
+// The conversion calls take int lengths, for what goes in and for what comes
+// out; anything longer goes through in pieces that never split a character.
+// One UTF-16 unit becomes at most three UTF-8 bytes, so a third of INT_MAX
+// keeps the output of a piece countable too.
+constexpr std::size_t kMaxPiece = static_cast<std::size_t>(INT_MAX) / 3;
 
 std::size_t utf8PieceLength(const char* text, std::size_t left) {
     if (left <= kMaxPiece) return left;
