@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Reads the built exe's resources back: the icon and its sizes, the version
-and the manifest, and what the exe imports. Usage: check_exe_resources.py EXE"""
+"""Reads the built exe back: the machine it is for, the icon and its sizes,
+the version and the manifest, and what the exe imports.
+Usage: check_exe_resources.py EXE MACHINE, MACHINE being i386 or x86-64."""
 import struct
 import sys
 import unittest
 
 EXE = None
+MACHINE = None
+
+# The PE machine field and optional-header magic of each target.
+MACHINES = {"i386": (0x14C, 0x10B), "x86-64": (0x8664, 0x20B)}
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST, RT_RCDATA = 3, 14, 16, 24, 10
 
@@ -20,6 +25,7 @@ class PeFile:
         opt = pe + 24
         self.magic = struct.unpack_from("<H", data, opt)[0]
         self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
+        self.subsystem_version = struct.unpack_from("<HH", data, opt + 48)
         dirs = opt + (112 if self.magic == 0x20B else 96)
         self.dirs = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(16)]
         self.sections = []
@@ -73,9 +79,12 @@ class ExeResources(unittest.TestCase):
             cls.pe = PeFile(f.read())
         cls.res = cls.pe.resources()
 
-    def test_is_a_64_bit_gui_program(self):
-        self.assertEqual(self.pe.machine, 0x8664)
+    def test_is_a_gui_program_for_its_machine_that_windows_7_loads(self):
+        machine, magic = MACHINES[MACHINE]
+        self.assertEqual((hex(self.pe.machine), hex(self.pe.magic)), (hex(machine), hex(magic)))
         self.assertEqual(self.pe.subsystem, 2, "GUI subsystem, no console window")
+        # Windows refuses an exe that asks for a newer subsystem than its own.
+        self.assertLessEqual(self.pe.subsystem_version, (6, 1))
 
     def test_icon_has_16_32_and_48_pixel_images_in_256_colours(self):
         groups = self.res[RT_GROUP_ICON]
@@ -125,5 +134,8 @@ class ExeResources(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) < 3 or sys.argv[2] not in MACHINES:
+        sys.exit(f"usage: {sys.argv[0]} EXE {{{'|'.join(MACHINES)}}}")
     EXE = sys.argv.pop(1)
+    MACHINE = sys.argv.pop(1)
     unittest.main(verbosity=2)
