@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Halvorn and starts it under Wine. Without a display it runs on a
-# virtual one, saves a screenshot once the window is ready, and says where.
+# Builds Halvorn and starts its 32-bit exe, the release, under Wine. Without
+# a display it runs on a virtual one, saves a screenshot once the window is
+# ready, and says where.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/build.sh"
@@ -8,7 +9,7 @@ bash "$root/tools/build.sh"
 export WINEPREFIX
 WINEPREFIX=$(bash "$root/tools/wine-prefix.sh" "$root/build/wineprefix-run")
 export LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-exe="$root/build/win/platform/win32/halvorn.exe"
+exe="$root/build/win32/platform/win32/halvorn.exe"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec wine "$exe"

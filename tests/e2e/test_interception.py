@@ -3,7 +3,7 @@
 resource is deleted at once and then again every second, whatever state it
 comes back in, silently.
 
-Run from the repository root after a MinGW build in build/win:
+Run from the repository root after the 32-bit MinGW build in build/win32:
     python3 tests/e2e/test_interception.py -v
 """
 

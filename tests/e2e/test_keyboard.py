@@ -7,7 +7,7 @@ Nothing outside the program can read which child control has the focus,
 so each case moves it from a place a real click put it, presses the
 focused button, and watches what that button does.
 
-Run from the repository root after a MinGW build in build/win:
+Run from the repository root after the 32-bit MinGW build in build/win32:
     python3 tests/e2e/test_keyboard.py -v
 """
 

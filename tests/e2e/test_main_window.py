@@ -3,7 +3,7 @@
 started from a folder, looked at, clicked, given a folder through the
 system folder picker, closed.
 
-Run from the repository root after a MinGW build in build/win:
+Run from the repository root after the 32-bit MinGW build in build/win32:
     python3 tests/e2e/test_main_window.py -v
 """
 

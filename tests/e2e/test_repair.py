@@ -3,7 +3,7 @@
 the agreement, press the repair button, read the message box, and then look
 at the game folder byte for byte.
 
-Run from the repository root after a MinGW build in build/win:
+Run from the repository root after the 32-bit MinGW build in build/win32:
     python3 tests/e2e/test_repair.py -v
 """
 

@@ -7,7 +7,7 @@ Real mouse and key input goes through xdotool on the harness's own display;
 the probe's posted clicks would reach a disabled window and prove nothing
 about what a person can do.
 
-Run from the repository root after a MinGW build in build/win:
+Run from the repository root after the 32-bit MinGW build in build/win32:
     python3 tests/e2e/test_usage_window.py -v
 """
 
