@@ -23,7 +23,8 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.
 
 exe="$win_build/platform/win32/halvorn.exe"
 cp "$exe" "$win_build/tests/bench/bare_window.exe" "$win_build/tests/bench/first_paint.exe" "$scratch/"
-echo "halvorn.exe: $(stat -c %s "$exe") bytes; imports: $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {printf "%s ", $3}')"
+format=$(LC_ALL=C x86_64-w64-mingw32-objdump -f "$exe" | sed -n "s/.*file format //p")
+echo "halvorn.exe ($format): $(stat -c %s "$exe") bytes; imports: $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {printf "%s ", $3}')"
 echo "bare_window.exe: $(stat -c %s "$scratch/bare_window.exe") bytes"
 cd "$scratch"
 # A wineserver started by a wine call inherits its output and would keep a
