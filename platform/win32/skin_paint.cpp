@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/gdiplus_include.h"
-
+#include "app/scale.h"
 #include "platform/win32/skin_window.h"
 
 namespace halvorn::win32 {
@@ -18,9 +17,25 @@ void fillRect(HDC dc, const RECT& r, COLORREF colour) {
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
-void frameRect(HDC dc, const RECT& r, COLORREF colour) {
-    SetDCBrushColor(dc, colour);
-    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+void frameRect(HDC dc, const RECT& r, COLORREF colour, int thickness) {
+    const int t = std::max(1, std::min(thickness, static_cast<int>(std::min(r.right - r.left, r.bottom - r.top) / 2)));
+    fillRect(dc, RECT{r.left, r.top, r.right, r.top + t}, colour);
+    fillRect(dc, RECT{r.left, r.bottom - t, r.right, r.bottom}, colour);
+    fillRect(dc, RECT{r.left, r.top + t, r.left + t, r.bottom - t}, colour);
+    fillRect(dc, RECT{r.right - t, r.top + t, r.right, r.bottom - t}, colour);
+}
+
+void drawBitmap(HDC dc, const Bitmap* bitmap, const RECT& box) {
+    if (!bitmap) return;
+    HDC source = CreateCompatibleDC(dc);
+    if (!source) return;
+    HGDIOBJ old = SelectObject(source, bitmap->handle);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const int x = box.left + ((box.right - box.left) - bitmap->width) / 2;
+    const int y = box.top + ((box.bottom - box.top) - bitmap->height) / 2;
+    GdiAlphaBlend(dc, x, y, bitmap->width, bitmap->height, source, 0, 0, bitmap->width, bitmap->height, blend);
+    SelectObject(source, old);
+    DeleteDC(source);
 }
 
 std::wstring windowText(HWND hwnd) {
@@ -31,7 +46,8 @@ std::wstring windowText(HWND hwnd) {
 
 // A single-line edit puts its text at the top; the skinned box centres it
 // by growing the non-client area and painting that as the box's frame.
-LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR window) {
+    const int dpi = reinterpret_cast<const SkinWindow*>(window)->dpi();
     switch (msg) {
     case WM_NCCALCSIZE: {
         RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
@@ -45,8 +61,8 @@ LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
         const int pad = std::max(1, inner / 2);
         r->top += pad;
         r->bottom = std::max(r->top, r->bottom - (inner - pad));
-        r->left += 4;
-        r->right -= 4;
+        r->left += scale(4, dpi);
+        r->right -= scale(4, dpi);
         return 0;
     }
     case WM_NCPAINT: {
@@ -59,7 +75,8 @@ LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
         OffsetRect(&window, -window.left, -window.top);
         ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
         fillRect(dc, window, skin::page);
-        frameRect(dc, window, GetFocus() == hwnd ? skin::buttonHoverBorder : skin::buttonBorder);
+        frameRect(dc, window, GetFocus() == hwnd ? skin::buttonHoverBorder : skin::buttonBorder,
+                  scaleThickness(1, dpi));
         ReleaseDC(hwnd, dc);
         return 0;
     }
@@ -79,16 +96,8 @@ LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
 
 namespace {
 
-void drawImage(HDC dc, Gdiplus::Image* image, int x, int y, int w, int h) {
-    if (!image) return;
-    Gdiplus::Graphics g(dc);
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    g.DrawImage(image, x, y, w, h);
-}
-
-void drawSkinButton(HDC dc, const RECT& r, const std::wstring& caption, HFONT font, Gdiplus::Image* icon,
-                    bool hover, bool pressed, bool disabled, bool focus) {
+void drawSkinButton(HDC dc, const RECT& r, const std::wstring& caption, HFONT font, const Bitmap* icon,
+                    bool hover, bool pressed, bool disabled, bool focus, int dpi) {
     COLORREF face = skin::buttonFace, edge = skin::buttonBorder;
     if (disabled) {
         face = RGB(240, 240, 240);
@@ -101,18 +110,19 @@ void drawSkinButton(HDC dc, const RECT& r, const std::wstring& caption, HFONT fo
         edge = skin::buttonHoverBorder;
     }
     fillRect(dc, r, face);
-    frameRect(dc, r, edge);
+    frameRect(dc, r, edge, scaleThickness(1, dpi));
 
     HFONT old = SelectFont(dc, font);
     SIZE text{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
-    const int iconSize = icon ? 20 : 0;
-    const int gap = icon ? 4 : 0;
+    const int iconSize = icon ? icon->width : 0;
+    const int gap = icon ? scale(4, dpi) : 0;
     const int width = iconSize + gap + text.cx;
-    int x = r.left + ((r.right - r.left) - width) / 2 + (pressed ? 1 : 0);
-    const int y = pressed ? 1 : 0;
+    const int shift = pressed ? scaleThickness(1, dpi) : 0;
+    int x = r.left + ((r.right - r.left) - width) / 2 + shift;
+    const int y = shift;
     if (icon) {
-        drawImage(dc, icon, x, r.top + ((r.bottom - r.top) - iconSize) / 2 + y, iconSize, iconSize);
+        drawBitmap(dc, icon, RECT{x, r.top + y, x + iconSize, r.bottom + y});
         x += iconSize + gap;
     }
     SetBkMode(dc, TRANSPARENT);
@@ -122,7 +132,7 @@ void drawSkinButton(HDC dc, const RECT& r, const std::wstring& caption, HFONT fo
     SelectFont(dc, old);
     if (focus) {
         RECT f = r;
-        InflateRect(&f, -3, -3);
+        InflateRect(&f, -scale(3, dpi), -scale(3, dpi));
         DrawFocusRect(dc, &f);
     }
 }
@@ -139,8 +149,8 @@ void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
     if (item.hwndItem == close_ || item.hwndItem == minimize_) {
         fillRect(dc, r, skin::titleStrip);
         const ButtonLook look = pressed ? ButtonLook::Pressed : hover ? ButtonLook::Hover : ButtonLook::Normal;
-        drawImage(dc, art_.sysButton(item.hwndItem == close_ ? SysButton::Close : SysButton::Minimize, look), 0, 0,
-                  30, 30);
+        drawBitmap(dc, art_.sysButton(item.hwndItem == close_ ? SysButton::Close : SysButton::Minimize, look, dpi_),
+                   r);
         return;
     }
     for (size_t page = 0; page < headers_.size(); ++page) {
@@ -148,14 +158,15 @@ void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
         const bool selected = static_cast<int>(page) == selectedPage_;
         RECT cell = r;
         fillRect(dc, cell, skin::ground);
-        if (!selected) cell.top += 2;
+        if (!selected) cell.top += px(2);
         fillRect(dc, cell, selected ? skin::page : hover ? skin::headerHover : skin::headerIdle);
-        frameRect(dc, cell, skin::border);
+        const int t = thickness();
+        frameRect(dc, cell, skin::border, t);
         if (selected) {  // merge with the page area below
-            RECT join{cell.left + 1, cell.bottom - 1, cell.right - 1, cell.bottom};
+            RECT join{cell.left + t, cell.bottom - t, cell.right - t, cell.bottom};
             fillRect(dc, join, skin::page);
         }
-        HFONT old = SelectFont(dc, art_.defaultFont());
+        HFONT old = SelectFont(dc, art_.defaultFont(dpi_));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
         const std::wstring title = windowText(item.hwndItem);
@@ -163,7 +174,7 @@ void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
         DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
         SelectFont(dc, old);
         if (focus) {
-            InflateRect(&text, -2, -2);
+            InflateRect(&text, -px(2), -px(2));
             DrawFocusRect(dc, &text);
         }
         return;
@@ -171,12 +182,12 @@ void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
     Element* e = byHwnd(item.hwndItem);
     if (!e) return;
     const std::wstring caption = windowText(item.hwndItem);
-    HFONT font = art_.font(e->def->font);
+    HFONT font = art_.font(e->def->font, dpi_);
     switch (e->def->kind) {
     case Kind::Button:
     case Kind::IconButton:
-        drawSkinButton(dc, r, caption, font, art_.icon(e->def->icon), hover, pressed,
-                       (item.itemState & ODS_DISABLED) != 0, focus);
+        drawSkinButton(dc, r, caption, font, art_.icon(e->def->icon, dpi_), hover, pressed,
+                       (item.itemState & ODS_DISABLED) != 0, focus, dpi_);
         break;
     case Kind::Link: {
         fillRect(dc, r, skin::page);
@@ -196,7 +207,7 @@ void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
         break;
     }
     case Kind::Picture:
-        drawImage(dc, art_.picture(e->def->picture), r.left, r.top, r.right - r.left, r.bottom - r.top);
+        drawBitmap(dc, art_.picture(e->def->picture, r.right - r.left, r.bottom - r.top), r);
         break;
     default:
         break;
@@ -207,17 +218,18 @@ void SkinWindow::paintRoot(HDC dc) {
     RECT client;
     GetClientRect(hwnd_, &client);
     fillRect(dc, client, skin::ground);
-    RECT strip{0, 0, client.right, skin::titleHeight};
+    RECT strip{0, 0, client.right, px(skin::titleHeight)};
     fillRect(dc, strip, skin::titleStrip);
-    DrawIconEx(dc, 7, 7, art_.appIcon(16), 16, 16, 0, nullptr, DI_NORMAL);
-    HFONT old = SelectFont(dc, art_.defaultFont());
+    const Place icon = scalePlace(Place{7, 7, 16, 16}, dpi_);
+    drawBitmap(dc, art_.titleIcon(dpi_), RECT{icon.left, icon.top, icon.left + icon.width, icon.top + icon.height});
+    HFONT old = SelectFont(dc, art_.defaultFont(dpi_));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, rgbOf(kBlack));
-    RECT title{29, 0, client.right - 64, skin::titleHeight};
+    RECT title{px(29), 0, client.right - px(64), px(skin::titleHeight)};
     const std::wstring text = windowText(hwnd_);
     DrawTextW(dc, text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectFont(dc, old);
-    frameRect(dc, client, RGB(96, 140, 176));
+    frameRect(dc, client, RGB(96, 140, 176), thickness());
 }
 
 void SkinWindow::paintPanel(HWND panel, HDC dc) {
@@ -226,29 +238,29 @@ void SkinWindow::paintPanel(HWND panel, HDC dc) {
     Element* e = byHwnd(panel);
     const Kind kind = e ? e->def->kind : Kind::Cover;
     if (kind == Kind::TabControl) {
-        RECT headerStrip{0, 0, r.right, skin::headerHeight};
+        RECT headerStrip{0, 0, r.right, px(skin::headerHeight)};
         fillRect(dc, headerStrip, skin::ground);
-        RECT pageArea{0, skin::headerHeight - 1, r.right, r.bottom};
+        RECT pageArea{0, px(skin::headerHeight) - thickness(), r.right, r.bottom};
         fillRect(dc, pageArea, skin::page);
-        frameRect(dc, pageArea, skin::border);
+        frameRect(dc, pageArea, skin::border, thickness());
         return;
     }
     fillRect(dc, r, skin::page);
     if (kind == Kind::Cover) return;
     // A group box: a frame whose top edge runs through the caption.
-    HFONT old = SelectFont(dc, art_.font(e->def->font));
+    HFONT old = SelectFont(dc, art_.font(e->def->font, dpi_));
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     RECT frame{0, tm.tmHeight / 2, r.right, r.bottom};
-    frameRect(dc, frame, skin::border);
+    frameRect(dc, frame, skin::border, thickness());
     const std::wstring caption = windowText(panel);
     SIZE size{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-    RECT gap{8, 0, 8 + size.cx + 8, tm.tmHeight};
+    RECT gap{px(8), 0, px(8) + size.cx + px(8), tm.tmHeight};
     fillRect(dc, gap, skin::page);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, rgbOf(e->shown.colour));
-    RECT text{12, 0, r.right, tm.tmHeight};
+    RECT text{px(12), 0, r.right, tm.tmHeight};
     DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
     SelectFont(dc, old);
 }

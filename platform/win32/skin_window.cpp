@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "app/scale.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/skin_paint.h"
 #include "platform/win32/text.h"
 
@@ -20,6 +22,27 @@ constexpr int kHeaderId = 60;   // + page
 constexpr int kElementId = 100; // + index in the definition
 
 bool isTextual(Kind k) { return k != Kind::Timer && k != Kind::Frame && k != Kind::Picture; }
+
+// The work area of the monitor the window opens on: its owner's, or the
+// primary one.
+RECT workAreaFor(HWND owner) {
+    HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
+                             : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (monitor && GetMonitorInfoW(monitor, &info)) return info.rcWork;
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+// A window larger than the work area keeps its top-left corner, and with
+// it the title strip that drags it, on the work area.
+POINT keptOnArea(int x, int y, int width, int height, const RECT& area) {
+    x = std::max<int>(area.left, std::min<int>(x, area.right - width));
+    y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
+    return POINT{x, y};
+}
 
 // Buttons track the pointer themselves so their hover look follows it.
 LRESULT CALLBACK hoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR link) {
@@ -72,44 +95,118 @@ void SkinWindow::registerClasses() {
 }
 
 SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
-    : ui_(ui), art_(art), events_(std::move(events)) {
+    : ui_(ui), art_(art), events_(std::move(events)), dpi_(dpiOf(owner)) {
+    art_.retainDpi(dpi_);
     const WindowDef& def = ui_.def();
-    RECT area{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    int x = area.left + ((area.right - area.left) - def.width) / 2;
-    int y = area.top + ((area.bottom - area.top) - def.height) / 2;
-    if (owner) {  // centred over the window that opened it, kept on screen
+    const int width = px(def.width), height = px(def.height);
+    const RECT area = workAreaFor(owner);
+    int x = area.left + ((area.right - area.left) - width) / 2;
+    int y = area.top + ((area.bottom - area.top) - height) / 2;
+    if (owner) {  // centred over the window that opened it
         RECT o;
         GetWindowRect(owner, &o);
-        x = std::max<int>(area.left, (o.left + o.right - def.width) / 2);
-        y = std::max<int>(area.top, (o.top + o.bottom - def.height) / 2);
+        x = (o.left + o.right - width) / 2;
+        y = (o.top + o.bottom - height) / 2;
     }
+    const POINT at = keptOnArea(x, y, width, height, area);
     DWORD style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
     if (def.minimizeButton) style |= WS_MINIMIZEBOX;
     hwnd_ = CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, kRootClass,
-                            widen(def.title).c_str(), style, x, y, def.width, def.height, owner, nullptr,
+                            widen(def.title).c_str(), style, at.x, at.y, width, height, owner, nullptr,
                             GetModuleHandleW(nullptr), this);
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(art_.appIcon(32)));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(art_.appIcon(16)));
     createSystemButtons();
     createChildren();
+    // The scale asked for beforehand was the desktop's or the owner's; the
+    // monitor the window landed on may have its own.
+    if (hwnd_ && dpiOf(hwnd_) != dpi_) changeDpi(dpiOf(hwnd_), nullptr);
     apply();
 }
 
 SkinWindow::~SkinWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
+    art_.releaseDpi(dpi_);
+}
+
+int SkinWindow::px(int length96) const { return scale(length96, dpi_); }
+
+int SkinWindow::thickness() const { return scaleThickness(1, dpi_); }
+
+// Places are scaled by their edges in window coordinates, so that what
+// touches at 100 % touches at every scale, across parents too.
+Place SkinWindow::placeOf(const ElementDef& e) const {
+    int left = 0, top = 0;
+    for (const char* parent = e.parent; parent;) {
+        const ElementDef* found = nullptr;
+        for (const Element& p : elements_)
+            if (std::string(p.def->name) == parent) found = p.def;
+        if (!found) break;
+        left += found->place.left;
+        top += found->place.top;
+        parent = found->parent;
+    }
+    return scalePlace(e.place, dpi_, left, top);
+}
+
+void SkinWindow::changeDpi(int dpi, const RECT* suggested) {
+    const int old = dpi_;
+    dpi_ = dpi;
+    art_.retainDpi(dpi_);
+    if (suggested) {
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {  // grown or shrunk about its centre
+        RECT r;
+        GetWindowRect(hwnd_, &r);
+        const int width = px(ui_.def().width), height = px(ui_.def().height);
+        SetWindowPos(hwnd_, nullptr, (r.left + r.right - width) / 2, (r.top + r.bottom - height) / 2, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    layout();
+    art_.releaseDpi(old);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void SkinWindow::layout() {
+    for (Element& e : elements_) {
+        if (!e.hwnd) continue;
+        const Place p = placeOf(*e.def);
+        SendMessageW(e.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.def->font, dpi_)), FALSE);
+        // The edit box works out its inner padding from its font anew.
+        const UINT frame = e.def->kind == Kind::SkinEdit ? SWP_FRAMECHANGED : 0;
+        SetWindowPos(e.hwnd, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE | frame);
+    }
+    layoutTabHeaders();
+    layoutSystemButtons();
 }
 
 void SkinWindow::createSystemButtons() {
-    const int w = ui_.def().width;
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_OWNERDRAW;
-    close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, w - 30, 0, 30, 30, hwnd_,
+    close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, 0, 0, 0, 0, hwnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCloseId)), nullptr, nullptr);
     SetWindowSubclass(close_, hoverProc, 1, 0);
     if (ui_.def().minimizeButton) {
-        minimize_ = CreateWindowExW(0, L"BUTTON", L"最小化", style, w - 60, 0, 30, 30, hwnd_,
+        minimize_ = CreateWindowExW(0, L"BUTTON", L"最小化", style, 0, 0, 0, 0, hwnd_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMinimizeId)), nullptr, nullptr);
         SetWindowSubclass(minimize_, hoverProc, 1, 0);
+    }
+    layoutSystemButtons();
+}
+
+// 30-pixel cells at the right end of the title strip, flush with the
+// window's right edge whatever size the system gave the window.
+void SkinWindow::layoutSystemButtons() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int w = ui_.def().width;
+    const int height = px(skin::titleHeight);
+    const int closeWidth = px(w) - px(w - 30);
+    SetWindowPos(close_, nullptr, client.right - closeWidth, 0, closeWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (minimize_) {
+        const int minimizeWidth = px(w - 30) - px(w - 60);
+        SetWindowPos(minimize_, nullptr, client.right - closeWidth - minimizeWidth, 0, minimizeWidth, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -202,15 +299,16 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
     case Kind::Timer:
         return nullptr;
     }
-    HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), style, e.place.left, e.place.top, e.place.width,
-                                e.place.height, parentHwnd(e), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    const Place place = placeOf(e);
+    HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), style, place.left, place.top, place.width, place.height,
+                                parentHwnd(e), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), this);
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.font)), FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.font, dpi_)), FALSE);
     if (e.kind == Kind::Button || e.kind == Kind::IconButton || e.kind == Kind::Link)
         SetWindowSubclass(hwnd, hoverProc, 1, e.kind == Kind::Link ? 1 : 0);
     if (e.kind == Kind::SkinEdit) {
         SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
-        SetWindowSubclass(hwnd, centredEditProc, 2, 0);
+        SetWindowSubclass(hwnd, centredEditProc, 2, reinterpret_cast<DWORD_PTR>(this));
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     }
     if (e.kind == Kind::Edit) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
@@ -218,23 +316,35 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
 }
 
 void SkinWindow::createTabHeaders(HWND tab) {
-    HDC dc = GetDC(tab);
-    HFONT old = SelectFont(dc, art_.defaultFont());
-    int x = 2;
     for (size_t page = 0; page < ui_.def().pageTitles.size(); ++page) {
         const std::wstring title = widen(ui_.def().pageTitles[page]);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-        const int width = size.cx + 18;
         HWND header = CreateWindowExW(0, L"BUTTON", title.c_str(),
-                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW, x, 0,
-                                      width, skin::headerHeight, tab,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHeaderId + page)),
+                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0,
+                                      0, tab, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHeaderId + page)),
                                       GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(art_.defaultFont()), FALSE);
         SetWindowSubclass(header, hoverProc, 1, 0);
         headers_.push_back(header);
-        x += width - 1;
+    }
+    layoutTabHeaders();
+}
+
+// Each header is as wide as its title plus a margin; neighbours share
+// their border line.
+void SkinWindow::layoutTabHeaders() {
+    if (headers_.empty()) return;
+    HWND tab = GetParent(headers_.front());
+    HFONT font = art_.defaultFont(dpi_);
+    HDC dc = GetDC(tab);
+    HFONT old = SelectFont(dc, font);
+    int x = px(2);
+    for (HWND header : headers_) {
+        const std::wstring title = windowText(header);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+        const int width = size.cx + px(18);
+        SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetWindowPos(header, nullptr, x, 0, width, px(skin::headerHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+        x += width - thickness();
     }
     SelectFont(dc, old);
     ReleaseDC(tab, dc);
@@ -445,7 +555,9 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
-        RECT strip{0, 0, ui_.def().width, skin::titleHeight};
+        RECT strip;
+        GetClientRect(hwnd_, &strip);
+        strip.bottom = px(skin::titleHeight);
         InvalidateRect(hwnd_, &strip, FALSE);
         return r;
     }
@@ -453,8 +565,13 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
         // The title strip drags the window, as a title bar would.
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         ScreenToClient(hwnd_, &p);
-        return p.y < skin::titleHeight ? HTCAPTION : HTCLIENT;
+        return p.y < px(skin::titleHeight) ? HTCAPTION : HTCLIENT;
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another scale, or the scale changed: take
+        // the size the system proposes and lay everything out anew.
+        changeDpi(LOWORD(wp), reinterpret_cast<const RECT*>(lp));
+        return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
         return 0;
