@@ -3,18 +3,19 @@
 
 #define IDI_APP 1
 
-#define IDR_SYS_CLOSE_NORMAL 101
-#define IDR_SYS_CLOSE_HOVER 102
-#define IDR_SYS_CLOSE_PRESSED 103
-#define IDR_SYS_MIN_NORMAL 104
-#define IDR_SYS_MIN_HOVER 105
-#define IDR_SYS_MIN_PRESSED 106
+// Each image comes in one rendered set per display scale: the id of its
+// 100 % image plus the set's index (0: 100 %, 1: 125 %, 2: 150 %, 3: 200 %).
+#define IDR_SET_COUNT 4
 
-#define IDR_ICON_LEAVES 110
-#define IDR_ICON_TICK 111
-#define IDR_ICON_PEACH 112
-#define IDR_ICON_LEAVES_2X 113
-#define IDR_ICON_TICK_2X 114
-#define IDR_ICON_PEACH_2X 115
+#define IDR_LEAVES_TITLE 200
+#define IDR_SYS_CLOSE_NORMAL 210
+#define IDR_SYS_CLOSE_HOVER 214
+#define IDR_SYS_CLOSE_PRESSED 218
+#define IDR_SYS_MIN_NORMAL 222
+#define IDR_SYS_MIN_HOVER 226
+#define IDR_SYS_MIN_PRESSED 230
+#define IDR_ICON_LEAVES 240
+#define IDR_ICON_TICK 244
+#define IDR_ICON_PEACH 248
 
 #define IDR_DONATION 120

@@ -24,6 +24,7 @@ want_pkg wine64
 want_pkg wine32:i386
 have Xvfb || need+=(xvfb)
 have xdotool || need+=(xdotool)
+have xauth || need+=(xauth)  # xvfb-run needs it
 have import || need+=(imagemagick)
 have python3 || need+=(python3)
 have localedef || need+=(locales)

@@ -1,10 +1,11 @@
 #include "platform/win32/art.h"
 
+#include <wincodec.h>
+
 #include <algorithm>
 #include <tuple>
 
-#include "platform/win32/gdiplus_include.h"
-
+#include "app/scale.h"
 #include "platform/win32/text.h"
 #include "resources/resource_ids.h"
 
@@ -27,46 +28,98 @@ bool faceInstalled(const std::wstring& face) {
     return found;
 }
 
-// The pictures are stored as PNG or JPEG bytes; GDI+ wants a stream it may
-// keep reading, so the bytes are copied into memory the stream owns.
-Gdiplus::Image* loadImage(int resourceId) {
+template <class T>
+struct ComPtr {
+    T* p = nullptr;
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() {
+        if (p) p->Release();
+    }
+    T** put() { return &p; }
+    T* get() const { return p; }
+    T* operator->() const { return p; }
+    T* release() {
+        T* out = p;
+        p = nullptr;
+        return out;
+    }
+};
+
+// The resource's bytes live as long as the module; the stream reads them
+// in place.
+bool decodeResource(IWICImagingFactory* wic, int resourceId, ComPtr<IWICBitmapSource>& out) {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(resourceId), RT_RCDATA);
-    if (!found) return nullptr;
+    if (!found) return false;
     const DWORD size = SizeofResource(module, found);
-    const void* data = LockResource(LoadResource(module, found));
-    if (!data || !size) return nullptr;
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!copy) return nullptr;
-    memcpy(GlobalLock(copy), data, size);
-    GlobalUnlock(copy);
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(copy, TRUE, &stream))) {
-        GlobalFree(copy);
-        return nullptr;
+    auto* data = static_cast<BYTE*>(LockResource(LoadResource(module, found)));
+    if (!data || !size) return false;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    if (FAILED(wic->CreateStream(stream.put())) || FAILED(stream->InitializeFromMemory(data, size)) ||
+        FAILED(wic->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put())) ||
+        FAILED(decoder->GetFrame(0, frame.put())) || FAILED(wic->CreateFormatConverter(converter.put())) ||
+        FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                     0.0, WICBitmapPaletteTypeCustom)))
+        return false;
+    out.p = converter.release();
+    return true;
+}
+
+Bitmap toDibSection(IWICBitmapSource* source) {
+    UINT width = 0, height = 0;
+    if (FAILED(source->GetSize(&width, &height)) || !width || !height) return {};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down, as WIC hands rows out
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) return {};
+    const UINT stride = width * 4;
+    if (FAILED(source->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
+        DeleteObject(dib);
+        return {};
     }
-    Gdiplus::Image* image = Gdiplus::Image::FromStream(stream);
-    stream->Release();
-    if (image && image->GetLastStatus() != Gdiplus::Ok) {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return Bitmap{dib, static_cast<int>(width), static_cast<int>(height)};
 }
 
 }  // namespace
 
-Art::Art() {
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
-}
+Art::Art() = default;
 
 Art::~Art() {
-    images_.clear();
-    for (auto& f : fonts_) DeleteObject(f.second);
+    for (auto& i : images_) DeleteObject(i.second.handle);
+    for (auto& d : donations_) DeleteObject(d.second.handle);
+    for (auto& f : fonts_) DeleteObject(f.second.handle);
     for (auto& b : brushes_) DeleteObject(b.second);
     for (auto& i : icons_) DestroyIcon(i.second);
-    Gdiplus::GdiplusShutdown(gdiplusToken_);
+    if (donation_) donation_->Release();
+    if (imaging_) imaging_->Release();
+}
+
+void Art::retainDpi(int dpi) { ++dpiUsers_[dpi]; }
+
+void Art::releaseDpi(int dpi) {
+    auto users = dpiUsers_.find(dpi);
+    if (users == dpiUsers_.end() || --users->second > 0) return;
+    dpiUsers_.erase(users);
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+        it->second.dpis.erase(dpi);
+        if (it->second.dpis.empty()) {
+            DeleteObject(it->second.handle);
+            it = fonts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // The layout names classic Chinese faces; where one is missing (Wine, a
@@ -91,12 +144,15 @@ std::wstring Art::faceFor(const char* face) {
     return L"MS Shell Dlg 2";
 }
 
-HFONT Art::font(const Font& wanted) {
+HFONT Art::font(const Font& wanted, int dpi) {
     const std::wstring face = faceFor(wanted.face);
-    const int height = wanted.height ? wanted.height : 12;
+    const int height = scale(wanted.height ? wanted.height : 12, dpi);
     const auto key = std::make_tuple(face, height, wanted.weight, wanted.italic);
     auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
+    if (it != fonts_.end()) {
+        it->second.dpis.insert(dpi);
+        return it->second.handle;
+    }
     LOGFONTW lf{};
     lf.lfHeight = -height;  // character height, not cell height
     lf.lfWeight = wanted.weight;
@@ -105,7 +161,7 @@ HFONT Art::font(const Font& wanted) {
     lf.lfQuality = CLEARTYPE_QUALITY;
     wcsncpy_s(lf.lfFaceName, face.c_str(), _TRUNCATE);
     HFONT font = CreateFontIndirectW(&lf);
-    fonts_.emplace(key, font);
+    fonts_.emplace(key, CachedFont{font, {dpi}});
     return font;
 }
 
@@ -124,29 +180,81 @@ HICON Art::appIcon(int size) {
     return icon;
 }
 
-Gdiplus::Image* Art::image(int resourceId) {
+// The first factory: the second one does not exist on Windows 7. COM
+// loads it from the system's registered path, never the program's folder.
+IWICImagingFactory* Art::imaging() {
+    if (!imagingTried_) {
+        imagingTried_ = true;
+        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                    reinterpret_cast<void**>(&imaging_))))
+            imaging_ = nullptr;
+    }
+    return imaging_;
+}
+
+const Bitmap* Art::image(int resourceId) {
     auto it = images_.find(resourceId);
-    if (it == images_.end()) it = images_.emplace(resourceId, loadImage(resourceId)).first;
-    return it->second.get();
+    if (it == images_.end()) {
+        Bitmap decoded;
+        ComPtr<IWICBitmapSource> source;
+        if (IWICImagingFactory* wic = imaging())
+            if (decodeResource(wic, resourceId, source)) decoded = toDibSection(source.get());
+        it = images_.emplace(resourceId, decoded).first;
+    }
+    return it->second.handle ? &it->second : nullptr;
 }
 
-Gdiplus::Image* Art::sysButton(SysButton which, ButtonLook look) {
+const Bitmap* Art::titleIcon(int dpi) { return image(IDR_LEAVES_TITLE + imageSetFor(dpi)); }
+
+const Bitmap* Art::sysButton(SysButton which, ButtonLook look, int dpi) {
     const int base = which == SysButton::Close ? IDR_SYS_CLOSE_NORMAL : IDR_SYS_MIN_NORMAL;
-    return image(base + static_cast<int>(look));
+    return image(base + static_cast<int>(look) * IDR_SET_COUNT + imageSetFor(dpi));
 }
 
-Gdiplus::Image* Art::icon(Icon which) {
+const Bitmap* Art::icon(Icon which, int dpi) {
+    const int set = imageSetFor(dpi);
     switch (which) {
-    case Icon::Leaves: return image(IDR_ICON_LEAVES);
-    case Icon::Tick: return image(IDR_ICON_TICK);
-    case Icon::Peach: return image(IDR_ICON_PEACH);
+    case Icon::Leaves: return image(IDR_ICON_LEAVES + set);
+    case Icon::Tick: return image(IDR_ICON_TICK + set);
+    case Icon::Peach: return image(IDR_ICON_PEACH + set);
     case Icon::None: break;
     }
     return nullptr;
 }
 
-Gdiplus::Image* Art::picture(Picture which) {
-    return which == Picture::Donation ? image(IDR_DONATION) : nullptr;
+IWICBitmap* Art::decodedDonation() {
+    if (!donationTried_) {
+        donationTried_ = true;
+        ComPtr<IWICBitmapSource> source;
+        IWICImagingFactory* wic = imaging();
+        if (wic && decodeResource(wic, IDR_DONATION, source) &&
+            FAILED(wic->CreateBitmapFromSource(source.get(), WICBitmapCacheOnLoad, &donation_)))
+            donation_ = nullptr;
+    }
+    return donation_;
+}
+
+const Bitmap* Art::picture(Picture which, int width, int height) {
+    if (which != Picture::Donation || width <= 0 || height <= 0) return nullptr;
+    const auto key = std::make_pair(width, height);
+    auto it = donations_.find(key);
+    if (it == donations_.end()) {
+        Bitmap scaled;
+        IWICImagingFactory* wic = imaging();
+        IWICBitmap* source = decodedDonation();
+        // High-quality cubic came with Windows 10; Fant is the best before.
+        constexpr auto kHighQualityCubic = static_cast<WICBitmapInterpolationMode>(4);
+        for (WICBitmapInterpolationMode mode : {kHighQualityCubic, WICBitmapInterpolationModeFant}) {
+            ComPtr<IWICBitmapScaler> scaler;
+            if (!source || FAILED(wic->CreateBitmapScaler(scaler.put())) ||
+                FAILED(scaler->Initialize(source, static_cast<UINT>(width), static_cast<UINT>(height), mode)))
+                continue;
+            scaled = toDibSection(scaler.get());
+            if (scaled.handle) break;
+        }
+        it = donations_.emplace(key, scaled).first;
+    }
+    return it->second.handle ? &it->second : nullptr;
 }
 
 }  // namespace halvorn::win32

@@ -5,13 +5,15 @@
 #include <windows.h>
 
 #include <map>
-#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "app/elements.h"
 
-namespace Gdiplus {
-class Image;
-}
+struct IWICImagingFactory;
+struct IWICBitmap;
 
 namespace halvorn::win32 {
 
@@ -30,6 +32,7 @@ inline constexpr COLORREF buttonHoverBorder = RGB(60, 127, 177);
 inline constexpr COLORREF disabledText = RGB(160, 160, 160);
 inline constexpr COLORREF linkHover = RGB(0, 120, 215);
 inline constexpr COLORREF linkPressed = RGB(128, 0, 0);
+// Lengths at 96 DPI; scaled like every other place.
 inline constexpr int titleHeight = 30;
 inline constexpr int headerHeight = 22;
 }  // namespace skin
@@ -42,6 +45,14 @@ inline COLORREF rgbOf(std::uint32_t argb) {
 enum class SysButton { Close, Minimize };
 enum class ButtonLook { Normal, Hover, Pressed };
 
+// A decoded picture: a 32-bit top-down DIB section of premultiplied BGRA,
+// ready for GdiAlphaBlend at its own size.
+struct Bitmap {
+    HBITMAP handle = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
 class Art {
 public:
     Art();
@@ -49,25 +60,46 @@ public:
     Art(const Art&) = delete;
     Art& operator=(const Art&) = delete;
 
-    HFONT font(const Font& wanted);
-    HFONT defaultFont() { return font(Font{}); }
+    // A window tells which DPI it shows at; fonts made for a DPI that no
+    // window shows at any more are deleted.
+    void retainDpi(int dpi);
+    void releaseDpi(int dpi);
+
+    // The font at its size for the DPI.
+    HFONT font(const Font& wanted, int dpi);
+    HFONT defaultFont(int dpi) { return font(Font{}, dpi); }
     HBRUSH brush(COLORREF colour);
     HICON appIcon(int size);
 
-    Gdiplus::Image* sysButton(SysButton which, ButtonLook look);
-    Gdiplus::Image* icon(Icon which);
-    Gdiplus::Image* picture(Picture which);
+    // Images of the set for the DPI; null when one cannot be decoded.
+    const Bitmap* titleIcon(int dpi);
+    const Bitmap* sysButton(SysButton which, ButtonLook look, int dpi);
+    const Bitmap* icon(Icon which, int dpi);
+    // The picture resampled once to exactly this size.
+    const Bitmap* picture(Picture which, int width, int height);
 
 private:
-    Gdiplus::Image* image(int resourceId);
+    struct CachedFont {
+        HFONT handle;
+        std::set<int> dpis;  // the DPIs it was asked for at
+    };
+
+    const Bitmap* image(int resourceId);
+    IWICImagingFactory* imaging();
+    IWICBitmap* decodedDonation();
     std::wstring faceFor(const char* face);
 
-    ULONG_PTR gdiplusToken_ = 0;
     std::map<std::wstring, bool> faceKnown_;
-    std::map<std::tuple<std::wstring, int, int, bool>, HFONT> fonts_;
+    std::map<std::tuple<std::wstring, int, int, bool>, CachedFont> fonts_;
+    std::map<int, int> dpiUsers_;
     std::map<COLORREF, HBRUSH> brushes_;
-    std::map<int, std::unique_ptr<Gdiplus::Image>> images_;
+    std::map<int, Bitmap> images_;
+    std::map<std::pair<int, int>, Bitmap> donations_;
     std::map<int, HICON> icons_;
+    IWICImagingFactory* imaging_ = nullptr;
+    IWICBitmap* donation_ = nullptr;
+    bool imagingTried_ = false;
+    bool donationTried_ = false;
 };
 
 }  // namespace halvorn::win32

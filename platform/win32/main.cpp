@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "platform/win32/art.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/skin_window.h"
 #include "platform/win32/win32_platform.h"
@@ -14,6 +15,7 @@ using namespace halvorn::win32;
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The program takes no command line and reads no environment.
+    becomePerMonitorDpiAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-#include "platform/win32/gdiplus_include.h"
-
+#include "app/scale.h"
+#include "platform/win32/dpi.h"
+#include "platform/win32/skin_paint.h"
 #include "platform/win32/text.h"
 
 namespace halvorn::win32 {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr wchar_t kRootClass[] = L"HalvornWindow";
 constexpr wchar_t kPanelClass[] = L"HalvornPanel";
-constexpr wchar_t kHoverProp[] = L"HalvornHover";
 
 constexpr int kMinimizeId = 50;
 constexpr int kCloseId = 51;
@@ -23,28 +23,25 @@ constexpr int kElementId = 100; // + index in the definition
 
 bool isTextual(Kind k) { return k != Kind::Timer && k != Kind::Frame && k != Kind::Picture; }
 
-void fillRect(HDC dc, const RECT& r, COLORREF colour) {
-    SetDCBrushColor(dc, colour);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+// The work area of the monitor the window opens on: its owner's, or the
+// primary one.
+RECT workAreaFor(HWND owner) {
+    HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
+                             : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (monitor && GetMonitorInfoW(monitor, &info)) return info.rcWork;
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
 }
 
-void frameRect(HDC dc, const RECT& r, COLORREF colour) {
-    SetDCBrushColor(dc, colour);
-    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-}
-
-std::wstring windowText(HWND hwnd) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, &text[0], static_cast<int>(text.size()))));
-    return text;
-}
-
-void drawImage(HDC dc, Gdiplus::Image* image, int x, int y, int w, int h) {
-    if (!image) return;
-    Gdiplus::Graphics g(dc);
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    g.DrawImage(image, x, y, w, h);
+// A window larger than the work area keeps its top-left corner, and with
+// it the title strip that drags it, on the work area.
+POINT keptOnArea(int x, int y, int width, int height, const RECT& area) {
+    x = std::max<int>(area.left, std::min<int>(x, area.right - width));
+    y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
+    return POINT{x, y};
 }
 
 // Buttons track the pointer themselves so their hover look follows it.
@@ -76,96 +73,6 @@ LRESULT CALLBACK hoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-bool hovered(HWND hwnd) { return GetPropW(hwnd, kHoverProp) != nullptr; }
-
-// A single-line edit puts its text at the top; the skinned box centres it
-// by growing the non-client area and painting that as the box's frame.
-LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-    switch (msg) {
-    case WM_NCCALCSIZE: {
-        RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
-        HDC dc = GetDC(hwnd);
-        HFONT old = SelectFont(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
-        TEXTMETRICW tm{};
-        GetTextMetricsW(dc, &tm);
-        SelectFont(dc, old);
-        ReleaseDC(hwnd, dc);
-        const int inner = (r->bottom - r->top) - tm.tmHeight;
-        const int pad = std::max(1, inner / 2);
-        r->top += pad;
-        r->bottom = std::max(r->top, r->bottom - (inner - pad));
-        r->left += 4;
-        r->right -= 4;
-        return 0;
-    }
-    case WM_NCPAINT: {
-        HDC dc = GetWindowDC(hwnd);
-        RECT window, client;
-        GetWindowRect(hwnd, &window);
-        GetClientRect(hwnd, &client);
-        MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        OffsetRect(&client, -window.left, -window.top);
-        OffsetRect(&window, -window.left, -window.top);
-        ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
-        fillRect(dc, window, skin::page);
-        frameRect(dc, window, GetFocus() == hwnd ? skin::buttonHoverBorder : skin::buttonBorder);
-        ReleaseDC(hwnd, dc);
-        return 0;
-    }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-        return r;
-    }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(hwnd, centredEditProc, 2);
-        break;
-    }
-    return DefSubclassProc(hwnd, msg, wp, lp);
-}
-
-void drawSkinButton(HDC dc, const RECT& r, const std::wstring& caption, HFONT font, Gdiplus::Image* icon,
-                    bool hover, bool pressed, bool disabled, bool focus) {
-    COLORREF face = skin::buttonFace, edge = skin::buttonBorder;
-    if (disabled) {
-        face = RGB(240, 240, 240);
-        edge = RGB(200, 205, 210);
-    } else if (pressed) {
-        face = skin::buttonPressed;
-        edge = skin::buttonHoverBorder;
-    } else if (hover) {
-        face = skin::buttonHover;
-        edge = skin::buttonHoverBorder;
-    }
-    fillRect(dc, r, face);
-    frameRect(dc, r, edge);
-
-    HFONT old = SelectFont(dc, font);
-    SIZE text{};
-    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
-    const int iconSize = icon ? 20 : 0;
-    const int gap = icon ? 4 : 0;
-    const int width = iconSize + gap + text.cx;
-    int x = r.left + ((r.right - r.left) - width) / 2 + (pressed ? 1 : 0);
-    const int y = pressed ? 1 : 0;
-    if (icon) {
-        drawImage(dc, icon, x, r.top + ((r.bottom - r.top) - iconSize) / 2 + y, iconSize, iconSize);
-        x += iconSize + gap;
-    }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, disabled ? skin::disabledText : RGB(0, 0, 0));
-    RECT textRect{x, r.top + y, r.right, r.bottom + y};
-    DrawTextW(dc, caption.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-    SelectFont(dc, old);
-    if (focus) {
-        RECT f = r;
-        InflateRect(&f, -3, -3);
-        DrawFocusRect(dc, &f);
-    }
-}
-
 }  // namespace
 
 void SkinWindow::registerClasses() {
@@ -188,44 +95,118 @@ void SkinWindow::registerClasses() {
 }
 
 SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
-    : ui_(ui), art_(art), events_(std::move(events)) {
+    : ui_(ui), art_(art), events_(std::move(events)), dpi_(dpiOf(owner)) {
+    art_.retainDpi(dpi_);
     const WindowDef& def = ui_.def();
-    RECT area{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    int x = area.left + ((area.right - area.left) - def.width) / 2;
-    int y = area.top + ((area.bottom - area.top) - def.height) / 2;
-    if (owner) {  // centred over the window that opened it, kept on screen
+    const int width = px(def.width), height = px(def.height);
+    const RECT area = workAreaFor(owner);
+    int x = area.left + ((area.right - area.left) - width) / 2;
+    int y = area.top + ((area.bottom - area.top) - height) / 2;
+    if (owner) {  // centred over the window that opened it
         RECT o;
         GetWindowRect(owner, &o);
-        x = std::max<int>(area.left, (o.left + o.right - def.width) / 2);
-        y = std::max<int>(area.top, (o.top + o.bottom - def.height) / 2);
+        x = (o.left + o.right - width) / 2;
+        y = (o.top + o.bottom - height) / 2;
     }
+    const POINT at = keptOnArea(x, y, width, height, area);
     DWORD style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
     if (def.minimizeButton) style |= WS_MINIMIZEBOX;
     hwnd_ = CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, kRootClass,
-                            widen(def.title).c_str(), style, x, y, def.width, def.height, owner, nullptr,
+                            widen(def.title).c_str(), style, at.x, at.y, width, height, owner, nullptr,
                             GetModuleHandleW(nullptr), this);
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(art_.appIcon(32)));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(art_.appIcon(16)));
     createSystemButtons();
     createChildren();
+    // The scale asked for beforehand was the desktop's or the owner's; the
+    // monitor the window landed on may have its own.
+    if (hwnd_ && dpiOf(hwnd_) != dpi_) changeDpi(dpiOf(hwnd_), nullptr);
     apply();
 }
 
 SkinWindow::~SkinWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
+    art_.releaseDpi(dpi_);
+}
+
+int SkinWindow::px(int length96) const { return scale(length96, dpi_); }
+
+int SkinWindow::thickness() const { return scaleThickness(1, dpi_); }
+
+// Places are scaled by their edges in window coordinates, so that what
+// touches at 100 % touches at every scale, across parents too.
+Place SkinWindow::placeOf(const ElementDef& e) const {
+    int left = 0, top = 0;
+    for (const char* parent = e.parent; parent;) {
+        const ElementDef* found = nullptr;
+        for (const Element& p : elements_)
+            if (std::string(p.def->name) == parent) found = p.def;
+        if (!found) break;
+        left += found->place.left;
+        top += found->place.top;
+        parent = found->parent;
+    }
+    return scalePlace(e.place, dpi_, left, top);
+}
+
+void SkinWindow::changeDpi(int dpi, const RECT* suggested) {
+    const int old = dpi_;
+    dpi_ = dpi;
+    art_.retainDpi(dpi_);
+    if (suggested) {
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {  // grown or shrunk about its centre
+        RECT r;
+        GetWindowRect(hwnd_, &r);
+        const int width = px(ui_.def().width), height = px(ui_.def().height);
+        SetWindowPos(hwnd_, nullptr, (r.left + r.right - width) / 2, (r.top + r.bottom - height) / 2, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    layout();
+    art_.releaseDpi(old);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void SkinWindow::layout() {
+    for (Element& e : elements_) {
+        if (!e.hwnd) continue;
+        const Place p = placeOf(*e.def);
+        SendMessageW(e.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.def->font, dpi_)), FALSE);
+        // The edit box works out its inner padding from its font anew.
+        const UINT frame = e.def->kind == Kind::SkinEdit ? SWP_FRAMECHANGED : 0;
+        SetWindowPos(e.hwnd, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE | frame);
+    }
+    layoutTabHeaders();
+    layoutSystemButtons();
 }
 
 void SkinWindow::createSystemButtons() {
-    const int w = ui_.def().width;
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_OWNERDRAW;
-    close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, w - 30, 0, 30, 30, hwnd_,
+    close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, 0, 0, 0, 0, hwnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCloseId)), nullptr, nullptr);
     SetWindowSubclass(close_, hoverProc, 1, 0);
     if (ui_.def().minimizeButton) {
-        minimize_ = CreateWindowExW(0, L"BUTTON", L"最小化", style, w - 60, 0, 30, 30, hwnd_,
+        minimize_ = CreateWindowExW(0, L"BUTTON", L"最小化", style, 0, 0, 0, 0, hwnd_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMinimizeId)), nullptr, nullptr);
         SetWindowSubclass(minimize_, hoverProc, 1, 0);
+    }
+    layoutSystemButtons();
+}
+
+// 30-pixel cells at the right end of the title strip, flush with the
+// window's right edge whatever size the system gave the window.
+void SkinWindow::layoutSystemButtons() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int w = ui_.def().width;
+    const int height = px(skin::titleHeight);
+    const int closeWidth = px(w) - px(w - 30);
+    SetWindowPos(close_, nullptr, client.right - closeWidth, 0, closeWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (minimize_) {
+        const int minimizeWidth = px(w - 30) - px(w - 60);
+        SetWindowPos(minimize_, nullptr, client.right - closeWidth - minimizeWidth, 0, minimizeWidth, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -318,15 +299,16 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
     case Kind::Timer:
         return nullptr;
     }
-    HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), style, e.place.left, e.place.top, e.place.width,
-                                e.place.height, parentHwnd(e), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    const Place place = placeOf(e);
+    HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), style, place.left, place.top, place.width, place.height,
+                                parentHwnd(e), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), this);
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.font)), FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.font, dpi_)), FALSE);
     if (e.kind == Kind::Button || e.kind == Kind::IconButton || e.kind == Kind::Link)
         SetWindowSubclass(hwnd, hoverProc, 1, e.kind == Kind::Link ? 1 : 0);
     if (e.kind == Kind::SkinEdit) {
         SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
-        SetWindowSubclass(hwnd, centredEditProc, 2, 0);
+        SetWindowSubclass(hwnd, centredEditProc, 2, reinterpret_cast<DWORD_PTR>(this));
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     }
     if (e.kind == Kind::Edit) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
@@ -334,23 +316,35 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
 }
 
 void SkinWindow::createTabHeaders(HWND tab) {
-    HDC dc = GetDC(tab);
-    HFONT old = SelectFont(dc, art_.defaultFont());
-    int x = 2;
     for (size_t page = 0; page < ui_.def().pageTitles.size(); ++page) {
         const std::wstring title = widen(ui_.def().pageTitles[page]);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-        const int width = size.cx + 18;
         HWND header = CreateWindowExW(0, L"BUTTON", title.c_str(),
-                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW, x, 0,
-                                      width, skin::headerHeight, tab,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHeaderId + page)),
+                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0,
+                                      0, tab, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHeaderId + page)),
                                       GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(art_.defaultFont()), FALSE);
         SetWindowSubclass(header, hoverProc, 1, 0);
         headers_.push_back(header);
-        x += width - 1;
+    }
+    layoutTabHeaders();
+}
+
+// Each header is as wide as its title plus a margin; neighbours share
+// their border line.
+void SkinWindow::layoutTabHeaders() {
+    if (headers_.empty()) return;
+    HWND tab = GetParent(headers_.front());
+    HFONT font = art_.defaultFont(dpi_);
+    HDC dc = GetDC(tab);
+    HFONT old = SelectFont(dc, font);
+    int x = px(2);
+    for (HWND header : headers_) {
+        const std::wstring title = windowText(header);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+        const int width = size.cx + px(18);
+        SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetWindowPos(header, nullptr, x, 0, width, px(skin::headerHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+        x += width - thickness();
     }
     SelectFont(dc, old);
     ReleaseDC(tab, dc);
@@ -497,130 +491,6 @@ LRESULT SkinWindow::onColorStatic(HDC dc, HWND control) {
     return reinterpret_cast<LRESULT>(art_.brush(ground));
 }
 
-void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    const RECT& r = item.rcItem;
-    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    const bool focus = (item.itemState & ODS_FOCUS) != 0 && !(item.itemState & ODS_NOFOCUSRECT);
-    const bool hover = hovered(item.hwndItem);
-
-    if (item.hwndItem == close_ || item.hwndItem == minimize_) {
-        fillRect(dc, r, skin::titleStrip);
-        const ButtonLook look = pressed ? ButtonLook::Pressed : hover ? ButtonLook::Hover : ButtonLook::Normal;
-        drawImage(dc, art_.sysButton(item.hwndItem == close_ ? SysButton::Close : SysButton::Minimize, look), 0, 0,
-                  30, 30);
-        return;
-    }
-    for (size_t page = 0; page < headers_.size(); ++page) {
-        if (headers_[page] != item.hwndItem) continue;
-        const bool selected = static_cast<int>(page) == selectedPage_;
-        RECT cell = r;
-        fillRect(dc, cell, skin::ground);
-        if (!selected) cell.top += 2;
-        fillRect(dc, cell, selected ? skin::page : hover ? skin::headerHover : skin::headerIdle);
-        frameRect(dc, cell, skin::border);
-        if (selected) {  // merge with the page area below
-            RECT join{cell.left + 1, cell.bottom - 1, cell.right - 1, cell.bottom};
-            fillRect(dc, join, skin::page);
-        }
-        HFONT old = SelectFont(dc, art_.defaultFont());
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
-        const std::wstring title = windowText(item.hwndItem);
-        RECT text = cell;
-        DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-        SelectFont(dc, old);
-        if (focus) {
-            InflateRect(&text, -2, -2);
-            DrawFocusRect(dc, &text);
-        }
-        return;
-    }
-    Element* e = byHwnd(item.hwndItem);
-    if (!e) return;
-    const std::wstring caption = windowText(item.hwndItem);
-    HFONT font = art_.font(e->def->font);
-    switch (e->def->kind) {
-    case Kind::Button:
-    case Kind::IconButton:
-        drawSkinButton(dc, r, caption, font, art_.icon(e->def->icon), hover, pressed,
-                       (item.itemState & ODS_DISABLED) != 0, focus);
-        break;
-    case Kind::Link: {
-        fillRect(dc, r, skin::page);
-        HFONT old = SelectFont(dc, font);
-        LOGFONTW lf{};
-        GetObjectW(font, sizeof(lf), &lf);
-        lf.lfUnderline = TRUE;
-        HFONT underlined = CreateFontIndirectW(&lf);
-        SelectFont(dc, underlined);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, pressed ? skin::linkPressed : hover ? skin::linkHover : rgbOf(e->shown.colour));
-        RECT text = r;
-        DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
-        SelectFont(dc, old);
-        DeleteObject(underlined);
-        if (focus) DrawFocusRect(dc, &r);
-        break;
-    }
-    case Kind::Picture:
-        drawImage(dc, art_.picture(e->def->picture), r.left, r.top, r.right - r.left, r.bottom - r.top);
-        break;
-    default:
-        break;
-    }
-}
-
-void SkinWindow::paintRoot(HDC dc) {
-    RECT client;
-    GetClientRect(hwnd_, &client);
-    fillRect(dc, client, skin::ground);
-    RECT strip{0, 0, client.right, skin::titleHeight};
-    fillRect(dc, strip, skin::titleStrip);
-    DrawIconEx(dc, 7, 7, art_.appIcon(16), 16, 16, 0, nullptr, DI_NORMAL);
-    HFONT old = SelectFont(dc, art_.defaultFont());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, rgbOf(kBlack));
-    RECT title{29, 0, client.right - 64, skin::titleHeight};
-    const std::wstring text = windowText(hwnd_);
-    DrawTextW(dc, text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectFont(dc, old);
-    frameRect(dc, client, RGB(96, 140, 176));
-}
-
-void SkinWindow::paintPanel(HWND panel, HDC dc) {
-    RECT r;
-    GetClientRect(panel, &r);
-    Element* e = byHwnd(panel);
-    const Kind kind = e ? e->def->kind : Kind::Cover;
-    if (kind == Kind::TabControl) {
-        RECT headerStrip{0, 0, r.right, skin::headerHeight};
-        fillRect(dc, headerStrip, skin::ground);
-        RECT pageArea{0, skin::headerHeight - 1, r.right, r.bottom};
-        fillRect(dc, pageArea, skin::page);
-        frameRect(dc, pageArea, skin::border);
-        return;
-    }
-    fillRect(dc, r, skin::page);
-    if (kind == Kind::Cover) return;
-    // A group box: a frame whose top edge runs through the caption.
-    HFONT old = SelectFont(dc, art_.font(e->def->font));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    RECT frame{0, tm.tmHeight / 2, r.right, r.bottom};
-    frameRect(dc, frame, skin::border);
-    const std::wstring caption = windowText(panel);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-    RECT gap{8, 0, 8 + size.cx + 8, tm.tmHeight};
-    fillRect(dc, gap, skin::page);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, rgbOf(e->shown.colour));
-    RECT text{12, 0, r.right, tm.tmHeight};
-    DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
-    SelectFont(dc, old);
-}
-
 LRESULT CALLBACK SkinWindow::panelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
@@ -685,7 +555,9 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
-        RECT strip{0, 0, ui_.def().width, skin::titleHeight};
+        RECT strip;
+        GetClientRect(hwnd_, &strip);
+        strip.bottom = px(skin::titleHeight);
         InvalidateRect(hwnd_, &strip, FALSE);
         return r;
     }
@@ -693,8 +565,13 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
         // The title strip drags the window, as a title bar would.
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         ScreenToClient(hwnd_, &p);
-        return p.y < skin::titleHeight ? HTCAPTION : HTCLIENT;
+        return p.y < px(skin::titleHeight) ? HTCAPTION : HTCLIENT;
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another scale, or the scale changed: take
+        // the size the system proposes and lay everything out anew.
+        changeDpi(LOWORD(wp), reinterpret_cast<const RECT*>(lp));
+        return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
         return 0;

@@ -28,6 +28,7 @@ public:
 
     HWND hwnd() const { return hwnd_; }
     bool closed() const { return hwnd_ == nullptr; }
+    int dpi() const { return dpi_; }
 
     // Brings every child window and timer in line with the state.
     void apply();
@@ -55,6 +56,14 @@ private:
     HWND createChild(const ElementDef& e, int id);
     void createTabHeaders(HWND tab);
     void createSystemButtons();
+    // Places, sizes and fonts of every child at the current DPI.
+    void layout();
+    void layoutTabHeaders();
+    void layoutSystemButtons();
+    void changeDpi(int dpi, const RECT* suggested);
+    Place placeOf(const ElementDef& e) const;
+    int px(int length96) const;
+    int thickness() const;
     bool shouldShow(const Element& e) const;
     bool outsideParent(const ElementDef& e) const;
     bool coverShown() const;
@@ -79,6 +88,7 @@ private:
     HWND close_ = nullptr;
     int selectedPage_ = 0;
     bool applying_ = false;
+    int dpi_ = 96;
 };
 
 }  // namespace halvorn::win32

@@ -75,9 +75,10 @@ class HarnessError(RuntimeError):
 class VirtualDisplay:
     """An Xvfb of our own on the first free display number from :90 up."""
 
-    def __init__(self, first=90, last=160):
+    def __init__(self, first=90, last=160, size=(1024, 768)):
         self.first = first
         self.last = last
+        self.size = size
         self.number = None
         self.process = None
         self._log = None
@@ -106,7 +107,7 @@ class VirtualDisplay:
                 continue
             self.number = n
             self.process = subprocess.Popen(
-                ["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp"],
                 stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log)
             deadline = time.monotonic() + timeout
             while time.monotonic() < deadline:
@@ -143,7 +144,7 @@ class VirtualDisplay:
         cmd = ["import", "-display", self.name, "-window", "root"]
         if rect is not None:
             left, top = max(rect[0], 0), max(rect[1], 0)
-            right, bottom = min(rect[2], 1024), min(rect[3], 768)
+            right, bottom = min(rect[2], self.size[0]), min(rect[3], self.size[1])
             if right > left and bottom > top:
                 cmd += ["-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage"]
         cmd.append(str(path))
@@ -195,6 +196,16 @@ class Wine:
         the probe's output never ends."""
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+    def set_log_pixels(self, dpi):
+        """Sets the display scale (96 = 100 %) for the programs started next:
+        Wine reads it when its server starts, so the server starts anew."""
+        code, _, err = self.run(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                                 "/t", "REG_DWORD", "/d", str(dpi), "/f"])
+        if code != 0:
+            raise HarnessError(f"could not set LogPixels to {dpi}: {err.decode(errors='replace')[-500:]}")
+        self.kill_all()
+        self.start_server()
 
     def kill_all(self):
         """Ends every Wine process of the prefix, the server included."""
@@ -418,7 +429,13 @@ class Program:
 class Harness:
     """A display, a prefix and a probe, and the ways tests wait on them."""
 
-    def __init__(self):
+    def __init__(self, screen=(1024, 768), prefix=None, copied_from=None):
+        """screen: the virtual screen's size; prefix: a prefix other than the
+        tests' own; copied_from: a ready prefix that prefix starts as a fresh
+        copy of, for tests that change the prefix's settings."""
+        self.screen = screen
+        self.prefix = Path(prefix) if prefix else None
+        self.copied_from = Path(copied_from) if copied_from else None
         self.display = None
         self.wine = None
         self.probe = None
@@ -429,9 +446,11 @@ class Harness:
             if not exe.is_file():
                 raise HarnessError(f"{what} is missing at {exe}: build the MinGW build first "
                                    f"(or set HALVORN_EXE / HALVORN_PROBE)")
-        self.display = VirtualDisplay().start()
+        self.display = VirtualDisplay(size=self.screen).start()
         try:
-            self.wine = Wine(prefix_dir(), self.display.name)
+            if self.copied_from:
+                self._copy_prefix()
+            self.wine = Wine(self.prefix or prefix_dir(), self.display.name)
             self.wine.prepare()
             self.probe = Probe(self.wine, probe_exe())
             # The first Wine process of a prefix starts its services; done
@@ -441,6 +460,13 @@ class Harness:
             self.stop()
             raise
         return self
+
+    def _copy_prefix(self):
+        source = Wine(self.copied_from, self.display.name)
+        source.prepare()  # made once, reused by every test module
+        source.kill_all()
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        subprocess.run(["cp", "-a", str(self.copied_from), str(self.prefix)], check=True, timeout=600)
 
     def stop(self):
         if self.wine:

@@ -5,6 +5,7 @@ Usage: check_exe_resources.py EXE MACHINE, MACHINE being i386 or x86-64."""
 import struct
 import sys
 import unittest
+import xml.etree.ElementTree as ET
 
 EXE = None
 MACHINE = None
@@ -60,16 +61,33 @@ class PeFile:
                     break
         return out
 
-    def imports(self):
+    def _string(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode()
+
+    def imported_functions(self):
+        """{dll: [function names]}; functions imported by ordinal are left out."""
         rva, _ = self.dirs[1]
-        off, names = self.offset(rva), []
+        off, found = self.offset(rva), {}
+        wide = self.magic == 0x20B
+        entry, flag = (8, 1 << 63) if wide else (4, 1 << 31)
         while True:
-            name_rva = struct.unpack_from("<I", self.data, off + 12)[0]
+            lookup, _, _, name_rva, thunks = struct.unpack_from("<IIIII", self.data, off)
             if name_rva == 0:
-                return names
-            start = self.offset(name_rva)
-            names.append(self.data[start:self.data.index(b"\0", start)].decode().lower())
+                return found
+            functions = found.setdefault(self._string(name_rva).lower(), [])
+            at = self.offset(lookup or thunks)
+            while True:
+                value = struct.unpack_from("<Q" if wide else "<I", self.data, at)[0]
+                if value == 0:
+                    break
+                if not value & flag:
+                    functions.append(self._string((value & 0x7FFFFFFF) + 2))
+                at += entry
             off += 20
+
+    def imports(self):
+        return list(self.imported_functions())
 
 
 class ExeResources(unittest.TestCase):
@@ -118,6 +136,14 @@ class ExeResources(unittest.TestCase):
         for windows in ("35138b9a-5d96-4fbd-8e2d-a2440225f93a", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
             self.assertIn(windows, manifest)
 
+    def test_manifest_makes_the_program_per_monitor_dpi_aware_with_a_fallback(self):
+        root = ET.fromstring(self.res[RT_MANIFEST][1])
+        settings = {el.tag: (el.text or "").strip() for el in root.iter()}
+        self.assertEqual(settings.get("{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware"),
+                         "true/pm")
+        self.assertEqual(settings.get("{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness"),
+                         "PerMonitorV2, PerMonitor")
+
     def test_pictures_are_embedded(self):
         pictures = self.res[RT_RCDATA]
         self.assertTrue(all(p[:8] == b"\x89PNG\r\n\x1a\n" for k, p in pictures.items() if k != 120))
@@ -128,9 +154,22 @@ class ExeResources(unittest.TestCase):
         self.assertEqual((width, height, components), (614, 414, 3))
 
     def test_imports_only_system_dlls(self):
-        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "gdiplus.dll", "comctl32.dll", "ole32.dll",
-                  "shlwapi.dll", "shell32.dll", "msvcrt.dll", "advapi32.dll", "msimg32.dll", "uxtheme.dll"}
+        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll",
+                  "shlwapi.dll", "shell32.dll", "msvcrt.dll", "advapi32.dll", "uxtheme.dll"}
         self.assertLessEqual(set(self.pe.imports()), system)
+
+    def test_imports_nothing_windows_7_lacks(self):
+        # Newer functions are looked up at run time; an import of one would
+        # stop the program from starting on Windows 7.
+        newer = {"GetDpiForWindow", "GetDpiForSystem", "GetSystemMetricsForDpi", "SystemParametersInfoForDpi",
+                 "AdjustWindowRectExForDpi", "SetProcessDpiAwarenessContext", "SetThreadDpiAwarenessContext",
+                 "EnableNonClientDpiScaling", "GetDpiForMonitor", "SetProcessDpiAwareness",
+                 "GetSystemTimePreciseAsFileTime", "CreateFile2", "CopyFile2", "SetDefaultDllDirectories",
+                 "AddDllDirectory"}
+        imported = {f for functions in self.pe.imported_functions().values() for f in functions}
+        self.assertTrue(imported, "the import table lists no function by name")
+        self.assertEqual(imported & newer, set())
+        self.assertNotIn("shcore.dll", self.pe.imported_functions())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,40 @@
+#include "platform/win32/dpi.h"
+
+namespace halvorn::win32 {
+namespace {
+
+// Looked up, not imported: Windows 7 has neither function, and an import
+// of one would stop the program from starting there.
+template <class F>
+F user32Function(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+int desktopDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+void becomePerMonitorDpiAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, a handle value by definition.
+    const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+    if (auto set = user32Function<SetContext>("SetProcessDpiAwarenessContext")) set(perMonitorV2);
+}
+
+int dpiOf(HWND hwnd) {
+    using GetForWindow = UINT(WINAPI*)(HWND);
+    static const auto forWindow = user32Function<GetForWindow>("GetDpiForWindow");
+    if (hwnd && forWindow) {
+        const UINT dpi = forWindow(hwnd);
+        if (dpi > 0) return static_cast<int>(dpi);
+    }
+    return desktopDpi();
+}
+
+}  // namespace halvorn::win32

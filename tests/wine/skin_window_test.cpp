@@ -1,0 +1,138 @@
+// The skinned windows in this process, given the messages the system sends
+// when the display scale changes: Wine never sends them itself, so only
+// this test sees a window move from one scale to another.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/scale.h"
+#include "app/ui.h"
+#include "app/windows.h"
+#include "platform/win32/art.h"
+#include "platform/win32/skin_window.h"
+
+namespace halvorn::win32 {
+namespace {
+
+struct Found {
+    std::wstring text;
+    HWND hwnd = nullptr;
+};
+
+BOOL CALLBACK matchText(HWND h, LPARAM lp) {
+    auto* found = reinterpret_cast<Found*>(lp);
+    wchar_t buf[256] = {};
+    GetWindowTextW(h, buf, 256);
+    if (found->text == buf) {
+        found->hwnd = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND child(HWND top, const wchar_t* text) {
+    Found found{text};
+    EnumChildWindows(top, matchText, reinterpret_cast<LPARAM>(&found));
+    return found.hwnd;
+}
+
+// The child's edges in the top-level window, which has no frame of the
+// system's: its client area is the whole window.
+RECT placeIn(HWND top, HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+int fontHeight(HWND h) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+    return -lf.lfHeight;
+}
+
+void changeDpi(HWND top, int dpi, RECT suggested) {
+    SendMessageW(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+class SkinWindowDpi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        SkinWindow::registerClasses();
+    }
+
+    Art art;
+    Ui ui{mainWindowDef()};
+};
+
+TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
+    SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    const HWND top = window.hwnd();
+    const HWND browse = child(top, L"浏览");
+    const HWND close = child(top, L"关闭");
+    const HWND minimize = child(top, L"最小化");
+    ASSERT_TRUE(browse && close && minimize);
+    for (int dpi : {192, 144, 120, 168, 96}) {
+        SCOPED_TRACE(dpi);
+        const double f = dpi / 96.0;
+        // A rectangle the system might propose: one pixel off our own
+        // rounding, as its scaling of the old size may be.
+        const RECT suggested{40, 50, 40 + static_cast<int>(282 * f) + 1, 50 + static_cast<int>(313 * f)};
+        changeDpi(top, dpi, suggested);
+        EXPECT_EQ(window.dpi(), dpi);
+        RECT now;
+        GetWindowRect(top, &now);
+        EXPECT_EQ(now.left, suggested.left);
+        EXPECT_EQ(now.top, suggested.top);
+        EXPECT_EQ(now.right, suggested.right);
+        EXPECT_EQ(now.bottom, suggested.bottom);
+
+        // The browse button at 209, 95, 63 x 25 at 100 %.
+        const RECT b = placeIn(top, browse);
+        EXPECT_NEAR(b.left, 209 * f, 1.0);
+        EXPECT_NEAR(b.top, 95 * f, 1.0);
+        EXPECT_NEAR(b.right, 272 * f, 1.0);
+        EXPECT_NEAR(b.bottom, 120 * f, 1.0);
+        EXPECT_EQ(fontHeight(browse), static_cast<int>(std::floor(12 * f + 0.5)));
+
+        // The system buttons: 30-pixel cells at 100 %, flush with the right
+        // edge of whatever size the window was given.
+        const RECT c = placeIn(top, close), m = placeIn(top, minimize);
+        EXPECT_EQ(c.right, suggested.right - suggested.left);
+        EXPECT_EQ(m.right, c.left);
+        EXPECT_NEAR(c.right - c.left, 30 * f, 1.0);
+        EXPECT_NEAR(c.bottom, 30 * f, 1.0);
+    }
+}
+
+TEST_F(SkinWindowDpi, FontsOfAScaleNoWindowShowsAnyMoreAreDeleted) {
+    SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    const HWND browse = child(window.hwnd(), L"浏览");
+    ASSERT_TRUE(browse);
+    const HGDIOBJ first = reinterpret_cast<HGDIOBJ>(SendMessageW(browse, WM_GETFONT, 0, 0));
+    ASSERT_EQ(GetObjectType(first), static_cast<DWORD>(OBJ_FONT));
+    changeDpi(window.hwnd(), window.dpi() == 192 ? 144 : 192, RECT{0, 0, 600, 700});
+    const HGDIOBJ second = reinterpret_cast<HGDIOBJ>(SendMessageW(browse, WM_GETFONT, 0, 0));
+    EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_FONT));
+    EXPECT_EQ(GetObjectType(first), 0u) << "the font of the old scale is still alive";
+    {
+        // A second window at the same scale shares the fonts, and they
+        // outlive it while the first still shows them.
+        Ui usage{usageWindowDef()};
+        SkinWindow other(usage, art, WindowEvents{}, window.hwnd());
+        changeDpi(other.hwnd(), window.dpi(), RECT{0, 0, 600, 700});
+    }
+    EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_FONT));
+}
+
+}  // namespace
+}  // namespace halvorn::win32
