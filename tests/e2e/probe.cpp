@@ -165,6 +165,7 @@ std::string topJson(HWND h) {
     s += ",\"title\":" + jsonString(text);
     s += ",\"owner\":" + hwndNum(GetWindow(h, GW_OWNER));
     s += ",\"iconic\":" + boolean(IsIconic(h) != FALSE);
+    s += ",\"foreground\":" + boolean(GetForegroundWindow() == h);
     std::vector<HWND> children;
     EnumChildWindows(h, collectChild, reinterpret_cast<LPARAM>(&children));
     s += ",\"children\":[";
