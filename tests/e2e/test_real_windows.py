@@ -59,6 +59,15 @@ def rgb_pixels(png):
     return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
 
 
+def pe_machine(path):
+    """The machine a PE file is built for: 0x14c for x86, 0x8664 for x64."""
+    data = Path(path).read_bytes()[:4096]
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    if data[:2] != b"MZ" or data[header:header + 4] != b"PE\0\0":
+        raise harness.HarnessError(f"{path} is not a PE file")
+    return int.from_bytes(data[header + 4:header + 6], "little")
+
+
 def near(pixel, colour, tolerance=40):
     return sum(abs(a - b) for a, b in zip(pixel, colour)) <= tolerance
 
@@ -326,6 +335,11 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
         planted = harness.probe_exe().parent / "planted.dll"
         if not planted.is_file():
             raise harness.HarnessError(f"planted.dll is missing at {planted}: build the MinGW build first")
+        # A DLL of the other architecture is passed over however it is
+        # named, and would make this test pass for nothing.
+        if pe_machine(planted) != pe_machine(program.exe):
+            raise harness.HarnessError(f"{planted} and {program.exe} are built for different machines: "
+                                       "run the tests of the build the program comes from")
         for name in PLANTED:
             shutil.copy2(planted, program.install_dir / f"{name}.dll")
         env = dict(self.h.wine.env)
