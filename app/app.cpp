@@ -3,7 +3,6 @@
 #include "app/names.h"
 #include "app/windows.h"
 #include "gamedir/game_directory.h"
-#include "repair/interception.h"
 #include "repair/server_list.h"
 
 namespace halvorn {
@@ -14,7 +13,7 @@ void App::clicked(const std::string& element) {
     if (element == el::browseButton) {
         browse(ui_, platform_);
     } else if (element == el::interceptionButton) {
-        startInterception(ui_, platform_);
+        startInterception(ui_, platform_, interception_);
     } else if (element == el::agreeButton) {
         acceptAgreement(ui_);
     } else if (element == el::repairButton) {
@@ -39,7 +38,7 @@ void App::ticked(const std::string& timer) {
     } else if (timer == el::hintTimer) {
         mirrorDirectoryStatus(ui_);
     } else if (timer == el::interceptionTimer) {
-        deleteMenuResourceAgain(ui_, platform_);
+        deleteMenuResourceAgain(ui_, platform_, interception_);
     }
 }
 

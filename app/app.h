@@ -5,6 +5,7 @@
 
 #include "app/ui.h"
 #include "platform/platform.h"
+#include "repair/interception.h"
 
 namespace halvorn {
 
@@ -24,6 +25,7 @@ public:
 private:
     Platform& platform_;
     Ui ui_;
+    InterceptionWatch interception_;
 };
 
 }  // namespace halvorn

@@ -37,6 +37,40 @@ inline constexpr const char* repairImpossible = "游戏目录不正确，不可�
 inline constexpr const char* messageTitle = "提示:";
 inline constexpr const char* repaired = "          已修复";
 
+// The interception notice while deleting keeps failing: short enough for
+// the notice's one line.
+inline constexpr const char* interceptionNeedsAdmin = "拦截未生效：需要管理员权限";
+inline constexpr const char* interceptionFileInUse = "拦截未生效：文件被游戏占用";
+inline constexpr const char* interceptionFailing = "拦截未生效：无法删除文件";
+
+// A repair that did not reach the file the game reads.
+inline constexpr const char* repairFailed = "修复失败，未能写入文件：";
+inline constexpr const char* failureReason = "原因：";
+inline constexpr const char* oldFileKept = "原文件未作改动。";
+inline constexpr const char* noFolderChosen = "未选择游戏目录。";
+inline constexpr const char* twinNotUpdated =
+    "游戏目录中的文件已写好，但系统为游戏另存的副本未能更新，游戏读取的仍是旧副本：";
+inline constexpr const char* twinAlsoFailed = "系统为游戏另存的副本也未能写入：";
+// A repair that went to Windows' redirected copy instead, which the game
+// reads first.
+inline constexpr const char* repairedIntoTwin =
+    "游戏目录位于受保护的文件夹，本程序无权写入：";
+inline constexpr const char* twinWritten = "已改为写入系统为游戏另存的副本，游戏会读取这个副本：";
+
+// One line of what to do, by the system's error.
+inline constexpr const char* adviceAccessDenied =
+    "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹。";
+inline constexpr const char* adviceSharingViolation = "建议：先退出游戏，再进行修复。";
+inline constexpr const char* advicePathNotFound =
+    "建议：所选文件夹中没有 platform\\config 文件夹，请确认选择的是游戏主目录。";
+inline constexpr const char* adviceDiskFull = "建议：磁盘已满，请先腾出一些空间。";
+inline constexpr const char* adviceWriteProtected = "建议：磁盘处于写保护状态，请先解除写保护。";
+
+inline constexpr const char* runningFromArchive =
+    "本程序正在压缩包的临时文件夹中运行：";
+inline constexpr const char* extractFirst =
+    "请先把本程序解压到一个单独的文件夹，再从那里运行；否则关闭压缩包后，所选的游戏目录无法保存。";
+
 inline constexpr const char* usageTitle = "说明";
 inline constexpr const char* version =
     "测试版本： CS1.6 3248\r\n\r\n创作不易，有能力可自愿性支持下";

@@ -17,13 +17,13 @@ void reloadStoredPath(Ui& ui, Platform& platform) {
 }
 
 void reportUnstorableName(Platform& platform, const std::string& folder) {
-    platform.showMessage(text::messageTitle,
+    platform.showWarning(text::messageTitle,
                          "所选文件夹的名称含有本系统编码无法保存的字符，未采用：\r\n" + folder +
                              "\r\n请选择名称中不含这些字符的文件夹。");
 }
 
 void reportStoreFailure(Platform& platform, const std::string& file, const std::string& reason) {
-    platform.showMessage(text::messageTitle,
+    platform.showWarning(text::messageTitle,
                          "无法保存游戏目录到文件：\r\n" + file + "\r\n原因：" + reason +
                              "\r\n本次运行仍使用所选目录。");
 }

@@ -15,13 +15,26 @@ namespace halvorn {
 using Bytes = std::vector<unsigned char>;
 
 // The outcome of a file operation. `reason` is the system's own wording of
-// what went wrong, ready to show a person; empty when `ok`.
+// what went wrong, ready to show a person; empty when `ok`. `code` is the
+// system's error number behind it (0 when there is none), from which the
+// logic picks advice.
 struct FileResult {
     bool ok = true;
     std::string reason;
+    unsigned long code = 0;
 
     static FileResult success() { return {}; }
-    static FileResult failure(std::string why) { return {false, std::move(why)}; }
+    static FileResult failure(std::string why, unsigned long code = 0) {
+        return {false, std::move(why), code};
+    }
+};
+
+// The folders where Windows redirects the writes of an old program that
+// may not write there, and where it keeps the redirected copies. Windows
+// paths without a trailing backslash; empty when the system did not say.
+struct VirtualStoreRoots {
+    std::vector<std::string> protectedFolders;  // Program Files (both), Windows, ProgramData
+    std::string localAppData;                   // the copies live in its VirtualStore folder
 };
 
 class Platform {
@@ -33,6 +46,9 @@ public:
 
     // A modal message box with one OK button; returns when it is closed.
     virtual void showMessage(const std::string& title, const std::string& text) = 0;
+
+    // The same with the warning icon, for every message about a failure.
+    virtual void showWarning(const std::string& title, const std::string& text) = 0;
 
     // Folder of the program file, without a trailing backslash.
     virtual std::string programDirectory() = 0;
@@ -51,6 +67,18 @@ public:
     // file at `path` is replaced all the same; the new file has normal
     // attributes.
     virtual FileResult replaceFile(const std::string& path, const Bytes& content) = 0;
+
+    // Creates `folder` and every missing folder above it up to `base`,
+    // which must contain it. Creates nothing outside `base`.
+    virtual FileResult createFolders(const std::string& folder, const std::string& base) = 0;
+
+    // Whether a file (not a folder) is at `path`, asked through the wide
+    // calls so that any name counts.
+    virtual bool fileExists(const std::string& path) = 0;
+
+    // Where Windows keeps redirected copies of files in protected folders.
+    // Does not change while the program runs.
+    virtual VirtualStoreRoots virtualStoreRoots() = 0;
 
     // Whether the file or folder exists, asked exactly as the game's own
     // launchers ask it: through the ANSI code page, folders counting too.

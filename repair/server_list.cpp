@@ -2,15 +2,40 @@
 
 #include "app/names.h"
 #include "app/texts.h"
+#include "gamedir/folder_paths.h"
+#include "repair/file_advice.h"
 #include "repair/master_servers.h"
 
 namespace halvorn {
 namespace {
 
-void reportRepairFailure(Platform& platform, const std::string& file, const std::string& reason) {
-    platform.showMessage(text::messageTitle,
-                         "修复失败，未能写入文件：\r\n" + file + "\r\n原因：" + reason +
-                             "\r\n原文件未作改动。");
+const std::string kLine = "\r\n";
+
+// The file, the system's reason with its code, what to do about it, and
+// whether the old file is still there untouched.
+std::string failureText(const std::string& file, const FileResult& result, bool oldFileExisted) {
+    std::string message = text::repairFailed + kLine + file + kLine + text::failureReason + result.reason;
+    const std::string advice = adviceFor(result.code);
+    if (!advice.empty()) message += kLine + advice;
+    if (oldFileExisted) message += kLine + text::oldFileKept;
+    return message;
+}
+
+std::string twinFailureText(const char* lead, const std::string& twin, const FileResult& result) {
+    std::string message = lead + kLine + twin + kLine + text::failureReason + result.reason;
+    const std::string advice = adviceFor(result.code);
+    if (!advice.empty()) message += kLine + advice;
+    return message;
+}
+
+// Windows lets an old game that may not write its folder write a copy in
+// the VirtualStore instead, and that copy is what the game reads from then
+// on. Halvorn itself is never redirected, so it writes the copy by hand.
+FileResult writeTwin(Platform& platform, const std::string& twin, const VirtualStoreRoots& roots,
+                     const Bytes& content) {
+    const FileResult folders = platform.createFolders(parentFolder(twin), roots.localAppData);
+    if (!folders.ok) return folders;
+    return platform.replaceFile(twin, content);
 }
 
 }  // namespace
@@ -36,15 +61,44 @@ void repairServerList(Ui& ui, Platform& platform) {
     if (folder.empty()) {
         // Between a status change and the next hint tick the button may
         // still be enabled; a path on the current drive's root is no repair.
-        reportRepairFailure(platform, file, "未选择游戏目录。");
+        platform.showWarning(text::messageTitle, text::repairFailed + kLine + file + kLine +
+                                                     text::failureReason + text::noFolderChosen);
         return;
     }
     const Bytes content(kMasterServerList.begin(), kMasterServerList.end());
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    const std::optional<std::string> twin = virtualStoreTwin(file, roots);
+    const bool existed = platform.fileExists(file);
+
     const FileResult written = platform.replaceFile(file, content);
-    if (written.ok)
+    if (written.ok) {
+        // A copy the game reads first must say the same, or the repair
+        // changes nothing the game sees.
+        if (twin && platform.fileExists(*twin)) {
+            const FileResult twinWritten = platform.replaceFile(*twin, content);
+            if (!twinWritten.ok) {
+                platform.showWarning(text::messageTitle,
+                                     twinFailureText(text::twinNotUpdated, *twin, twinWritten));
+                return;
+            }
+        }
         platform.showMessage(text::messageTitle, text::repaired);
-    else
-        reportRepairFailure(platform, file, written.reason);
+        return;
+    }
+    if (written.code == win_error::accessDenied && twin) {
+        const FileResult twinWritten = writeTwin(platform, *twin, roots, content);
+        if (twinWritten.ok) {
+            platform.showMessage(text::messageTitle, text::repaired + kLine + kLine + text::repairedIntoTwin +
+                                                         kLine + file + kLine + text::twinWritten + kLine +
+                                                         *twin);
+        } else {
+            platform.showWarning(text::messageTitle,
+                                 failureText(file, written, existed) + kLine + kLine +
+                                     twinFailureText(text::twinAlsoFailed, *twin, twinWritten));
+        }
+        return;
+    }
+    platform.showWarning(text::messageTitle, failureText(file, written, existed));
 }
 
 }  // namespace halvorn

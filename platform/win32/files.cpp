@@ -1,5 +1,6 @@
 #include "platform/win32/files.h"
 
+#include "gamedir/folder_paths.h"
 #include "platform/win32/text.h"
 
 #include <windows.h>
@@ -52,7 +53,7 @@ DWORD lastErrorOr(DWORD fallback) {
     return error != ERROR_SUCCESS ? error : fallback;
 }
 
-FileResult failureFor(DWORD error) { return FileResult::failure(systemErrorText(error)); }
+FileResult failureFor(DWORD error) { return FileResult::failure(systemErrorText(error), error); }
 
 bool endsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
@@ -235,6 +236,38 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content) 
         error = lastErrorOr(ERROR_ACCESS_DENIED);
         stubborn.restore();
         DeleteFileW(temporary.c_str());
+        return failureFor(error);
+    }
+    return FileResult::success();
+}
+
+bool fileExistsWide(const std::string& path) {
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+FileResult createFoldersWithin(const std::string& folder, const std::string& base) {
+    std::string root = base;
+    while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+    if (root.empty() || !isWithinFolder(folder, root)) return failureFor(ERROR_INVALID_NAME);
+    const DWORD baseAttributes = GetFileAttributesW(widen(root).c_str());
+    if (baseAttributes == INVALID_FILE_ATTRIBUTES) return failureFor(lastErrorOr(ERROR_PATH_NOT_FOUND));
+    if ((baseAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return failureFor(ERROR_DIRECTORY);
+    // One component at a time below the base, so nothing above it is made.
+    std::size_t at = root.size();
+    while (at < folder.size()) {
+        const std::size_t next = folder.find_first_of("\\/", at + 1);
+        const std::size_t end = next == std::string::npos ? folder.size() : next;
+        const std::string step = folder.substr(0, end);
+        at = end;
+        if (step.size() <= root.size() || step.back() == '\\' || step.back() == '/') continue;
+        if (CreateDirectoryW(widen(step).c_str(), nullptr)) continue;
+        const DWORD error = lastErrorOr(ERROR_CANNOT_MAKE);
+        const DWORD attributes = GetFileAttributesW(widen(step).c_str());
+        if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            continue;
         return failureFor(error);
     }
     return FileResult::success();

@@ -27,6 +27,13 @@ FileResult deleteFileForcibly(const std::string& path);
 // temporary file is left behind and no folder is created.
 FileResult replaceFileAtomically(const std::string& path, const Bytes& content);
 
+// Whether a file, not a folder, is at `path`, asked through the wide call.
+bool fileExistsWide(const std::string& path);
+
+// Creates `folder` and the missing folders between it and `base`, which must
+// exist and contain it; nothing outside `base` is ever made.
+FileResult createFoldersWithin(const std::string& folder, const std::string& base);
+
 // Whether the file or folder exists, asked through the ANSI call as the
 // game's own tools ask it; a path the ANSI code page cannot carry does not.
 bool pathExistsAnsi(const std::string& path);

@@ -4,16 +4,24 @@
 #include <objbase.h>
 
 #include "app/app.h"
+#include "app/texts.h"
 #include "platform/win32/art.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/skin_window.h"
+#include "platform/win32/startup.h"
 #include "platform/win32/win32_platform.h"
 
 using namespace halvorn;
 using namespace halvorn::win32;
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    hardenProcess();
+    SingleInstance instance;
+    if (!instance.first()) {
+        SingleInstance::activateOther();
+        return 0;
+    }
     // The program takes no command line and reads no environment.
     becomePerMonitorDpiAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -30,6 +38,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         platform.setMainWindow(window.hwnd());
         ShowWindow(window.hwnd(), SW_SHOW);
         UpdateWindow(window.hwnd());
+        // Over the shown window, before the loop: an archive tool deletes
+        // its temporary folder, sc.ini with it.
+        const std::string unpacked = runningFromTemporaryFolder();
+        if (!unpacked.empty())
+            platform.showWarning(text::messageTitle,
+                                 std::string(text::runningFromArchive) + "\r\n" + unpacked + "\r\n" + text::extractFirst);
         runMessagesUntil([&] { return window.closed(); });
     }
     CoUninitialize();

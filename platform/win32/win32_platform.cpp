@@ -5,6 +5,7 @@
 #include "app/texts.h"
 #include "app/windows.h"
 #include "platform/win32/files.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/skin_window.h"
 #include "platform/win32/text.h"
@@ -55,7 +56,7 @@ std::optional<std::string> Win32Platform::pickFolder(const std::string& title) {
 
     // Some pickers hand back a typed path that does not exist.
     if (!isFolder(chosen)) {
-        showMessage(text::messageTitle, "所选文件夹不存在：\r\n" + narrow(chosen));
+        showWarning(text::messageTitle, "所选文件夹不存在：\r\n" + narrow(chosen));
         return std::nullopt;
     }
     return narrow(chosen);
@@ -63,6 +64,10 @@ std::optional<std::string> Win32Platform::pickFolder(const std::string& title) {
 
 void Win32Platform::showMessage(const std::string& title, const std::string& text) {
     MessageBoxW(owner(), widen(text).c_str(), widen(title).c_str(), MB_OK);
+}
+
+void Win32Platform::showWarning(const std::string& title, const std::string& text) {
+    MessageBoxW(owner(), widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 std::string Win32Platform::programDirectory() { return win32::programDirectory(); }
@@ -75,6 +80,17 @@ FileResult Win32Platform::deleteFile(const std::string& path) { return deleteFil
 
 FileResult Win32Platform::replaceFile(const std::string& path, const Bytes& content) {
     return replaceFileAtomically(path, content);
+}
+
+FileResult Win32Platform::createFolders(const std::string& folder, const std::string& base) {
+    return createFoldersWithin(folder, base);
+}
+
+bool Win32Platform::fileExists(const std::string& path) { return fileExistsWide(path); }
+
+VirtualStoreRoots Win32Platform::virtualStoreRoots() {
+    if (!roots_) roots_ = win32::virtualStoreRoots();
+    return *roots_;
 }
 
 bool Win32Platform::pathExists(const std::string& path) { return pathExistsAnsi(path); }

@@ -17,10 +17,14 @@ public:
 
     std::optional<std::string> pickFolder(const std::string& title) override;
     void showMessage(const std::string& title, const std::string& text) override;
+    void showWarning(const std::string& title, const std::string& text) override;
     std::string programDirectory() override;
     std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override;
     FileResult deleteFile(const std::string& path) override;
     FileResult replaceFile(const std::string& path, const Bytes& content) override;
+    FileResult createFolders(const std::string& folder, const std::string& base) override;
+    bool fileExists(const std::string& path) override;
+    VirtualStoreRoots virtualStoreRoots() override;
     bool pathExists(const std::string& path) override;
     std::optional<Bytes> textToBytes(const std::string& text) override;
     std::string bytesToText(const Bytes& bytes) override;
@@ -32,6 +36,7 @@ private:
     Art& art_;
     HWND main_ = nullptr;
     bool usageOpen_ = false;
+    std::optional<VirtualStoreRoots> roots_;  // asked once, on first use
 };
 
 }  // namespace halvorn::win32

@@ -155,6 +155,12 @@ std::string childJson(HWND h) {
     std::string s = "{" + commonFields(h, text);
     s += ",\"parent\":" + hwndNum(GetAncestor(h, GA_PARENT));
     s += ",\"id\":" + num(static_cast<long long>(GetDlgCtrlID(h)));
+    // An icon static (a message box's icon) may exist with no icon in it.
+    if ((GetWindowLongPtrW(h, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && className(h) == L"Static") {
+        DWORD_PTR icon = 0;
+        SendMessageTimeoutW(h, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kTextTimeoutMs, &icon);
+        s += ",\"icon\":" + boolean(icon != 0);
+    }
     s += "}";
     return s;
 }
@@ -165,6 +171,7 @@ std::string topJson(HWND h) {
     s += ",\"title\":" + jsonString(text);
     s += ",\"owner\":" + hwndNum(GetWindow(h, GW_OWNER));
     s += ",\"iconic\":" + boolean(IsIconic(h) != FALSE);
+    s += ",\"foreground\":" + boolean(GetForegroundWindow() == h);
     std::vector<HWND> children;
     EnumChildWindows(h, collectChild, reinterpret_cast<LPARAM>(&children));
     s += ",\"children\":[";

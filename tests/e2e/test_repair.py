@@ -40,6 +40,7 @@ REPAIRED = "          已修复"
 FAILURE_START = "修复失败，未能写入文件：\r\n"
 FAILURE_REASON = "\r\n原因："
 FAILURE_END = "\r\n原文件未作改动。"
+ADVICE = "建议："
 
 # Written out independently of repair/master_servers.h, so that a slip in
 # either shows up as a difference rather than being copied into the test.
@@ -314,12 +315,19 @@ class RepairTest(GameFolderSteps, harness.ProgramTestCase):
             (game / SERVER_LIST).write_bytes(state.old)
             self.set_attributes(winpath + SERVER_LIST_SUFFIX, state.attributes)
 
-    def assert_failure_message(self, text, file):
-        self.assertTrue(text.startswith(FAILURE_START + file + FAILURE_REASON) and text.endswith(FAILURE_END),
+    def assert_failure_message(self, text, file, old_file):
+        """Reason with the system's code, then maybe one line of advice, then
+        "原文件未作改动。" exactly when there was an old file to leave alone."""
+        self.assertTrue(text.startswith(FAILURE_START + file + FAILURE_REASON),
                         f"the failure message does not name {file!r} as it should: {text!r}")
-        reason = text[len(FAILURE_START + file + FAILURE_REASON):-len(FAILURE_END)]
-        self.assertTrue(reason and reason == reason.strip(),
-                        f"the failure message gives no clean reason: {reason!r}")
+        lines = text[len(FAILURE_START + file + FAILURE_REASON):].split("\r\n")
+        self.assertTrue(lines[0] and lines[0] == lines[0].strip() and "(错误代码 " in lines[0],
+                        f"the failure message gives no clean reason with its code: {text!r}")
+        rest = lines[1:]
+        if rest and rest[0].startswith(ADVICE):
+            rest = rest[1:]
+        self.assertEqual(rest, [FAILURE_END.strip()] if old_file else [],
+                         f"what follows the reason and the advice: {text!r}")
 
     # -- the tests -----------------------------------------------------------
 
@@ -377,7 +385,7 @@ class RepairTest(GameFolderSteps, harness.ProgramTestCase):
                     if state.repairable:
                         self.assertEqual(text, REPAIRED)
                     else:
-                        self.assert_failure_message(text, file)
+                        self.assert_failure_message(text, file, old_file=state.old is not None)
                 if state.repairable:
                     self.assertEqual(after.get(str(SERVER_LIST)), NEW_LIST, "the list on disk after the repair")
                     self.assertEqual(after, dict(before, **{str(SERVER_LIST): NEW_LIST}),

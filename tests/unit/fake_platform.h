@@ -14,6 +14,7 @@ namespace halvorn::testing {
 
 struct Message {
     std::string title, text;
+    bool warning = false;
 };
 
 class FakePlatform : public Platform {
@@ -25,8 +26,10 @@ public:
     std::vector<Message> messages;
     std::vector<std::string> pathsAsked;        // every pathExists argument
     std::vector<std::string> deletesTried;
-    std::map<std::string, std::string> failingWrites;   // path -> reason
-    std::map<std::string, std::string> failingDeletes;  // path -> reason
+    std::map<std::string, FileResult> failingWrites;
+    std::map<std::string, FileResult> failingDeletes;
+    std::vector<std::string> foldersCreated;    // every createFolders call, folder then base
+    VirtualStoreRoots roots;
     std::string programDir = "C:\\Tools\\Halvorn";
     std::string unstorable = "\xF0";            // lead byte no ANSI code page holds
     int usageWindowsOpened = 0;
@@ -42,7 +45,10 @@ public:
         return answer;
     }
     void showMessage(const std::string& title, const std::string& text) override {
-        messages.push_back({title, text});
+        messages.push_back({title, text, false});
+    }
+    void showWarning(const std::string& title, const std::string& text) override {
+        messages.push_back({title, text, true});
     }
     std::string programDirectory() override { return programDir; }
     std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
@@ -52,15 +58,23 @@ public:
     }
     FileResult deleteFile(const std::string& path) override {
         deletesTried.push_back(path);
-        if (failingDeletes.count(path)) return FileResult::failure(failingDeletes[path]);
+        if (failingDeletes.count(path)) return failingDeletes[path];
         files.erase(path);
         return FileResult::success();
     }
     FileResult replaceFile(const std::string& path, const Bytes& content) override {
-        if (failingWrites.count(path)) return FileResult::failure(failingWrites[path]);
+        if (failingWrites.count(path)) return failingWrites[path];
         files[path] = content;
         return FileResult::success();
     }
+    FileResult createFolders(const std::string& folder, const std::string& base) override {
+        foldersCreated.push_back(folder);
+        foldersCreated.push_back(base);
+        folders.push_back(folder);
+        return FileResult::success();
+    }
+    bool fileExists(const std::string& path) override { return files.count(path) > 0; }
+    VirtualStoreRoots virtualStoreRoots() override { return roots; }
     bool pathExists(const std::string& path) override {
         pathsAsked.push_back(path);
         if (files.count(path)) return true;

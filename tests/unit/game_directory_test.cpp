@@ -114,12 +114,13 @@ TEST_F(GameDirectoryTest, CancelKeepsThePathBoxAndTheStoreFile) {
 }
 
 TEST_F(GameDirectoryTest, FailedStoreWriteIsReportedAndTheFolderServesThisRun) {
-    platform.failingWrites[kStore] = "拒绝访问。 (错误代码 5)";
+    platform.failingWrites[kStore] = FileResult::failure("拒绝访问。 (错误代码 5)", 5);
     store("old");
     choose(kGame);
 
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].title, text::messageTitle);
+    EXPECT_TRUE(platform.messages[0].warning);
     EXPECT_NE(platform.messages[0].text.find(kStore), std::string::npos);
     EXPECT_NE(platform.messages[0].text.find("拒绝访问"), std::string::npos);
     EXPECT_EQ(stored(), "old");

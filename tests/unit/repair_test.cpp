@@ -7,6 +7,7 @@
 #include "app/names.h"
 #include "app/texts.h"
 #include "fake_platform.h"
+#include "repair/file_advice.h"
 #include "repair/interception.h"
 #include "repair/master_servers.h"
 #include "repair/server_list.h"
@@ -16,6 +17,7 @@ namespace halvorn {
 namespace {
 
 using testing::FakePlatform;
+using testing::Message;
 using testing::VirtualClock;
 
 const std::string kGame = "D:\\CS16";
@@ -137,21 +139,73 @@ TEST_F(RepairTest, RepairWritesTheListAndConfirms) {
     ASSERT_EQ(platform.messages.size(), 2u);
     EXPECT_EQ(platform.messages[0].title, "提示:");
     EXPECT_EQ(platform.messages[0].text, "          已修复");
+    EXPECT_FALSE(platform.messages[0].warning);
 }
 
-TEST_F(RepairTest, FailedRepairSaysWhyAndNeverClaimsSuccess) {
-    platform.files[kList] = FakePlatform::bytes("old");
-    platform.failingWrites[kList] = "系统找不到指定的路径。 (错误代码 3)";
-    useFolder(kGame);
-    clock.click(el::agreeButton);
-    clock.click(el::repairButton);
+TEST(FileAdvice, CommonCodesGetOneLineOfWhatToDo) {
+    struct Case {
+        unsigned long code;
+        const char* advice;  // nullptr: none
+    };
+    const Case cases[] = {
+        {5, text::adviceAccessDenied},
+        {32, text::adviceSharingViolation},
+        {33, text::adviceSharingViolation},
+        {3, text::advicePathNotFound},
+        {112, text::adviceDiskFull},
+        {39, text::adviceDiskFull},
+        {19, text::adviceWriteProtected},
+        {2, nullptr},
+        {123, nullptr},
+        {0, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(adviceFor(c.code), c.advice ? c.advice : "") << c.code;
+    }
+    EXPECT_NE(std::string(text::adviceAccessDenied).find("管理员"), std::string::npos);
+    EXPECT_NE(std::string(text::adviceAccessDenied).find("Program Files"), std::string::npos);
+    EXPECT_NE(std::string(text::advicePathNotFound).find("platform\\config"), std::string::npos);
+}
 
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].title, text::messageTitle);
-    EXPECT_EQ(platform.messages[0].text.find("已修复"), std::string::npos);
-    EXPECT_NE(platform.messages[0].text.find(kList), std::string::npos);
-    EXPECT_NE(platform.messages[0].text.find("错误代码 3"), std::string::npos);
-    EXPECT_EQ(FakePlatform::str(platform.files.at(kList)), "old");
+TEST_F(RepairTest, FailedRepairWarnsWithTheReasonAndAdviceAndNeverClaimsSuccess) {
+    struct Case {
+        const char* name;
+        bool oldFile;
+        FileResult failure;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {"held by the game", true, FileResult::failure("另一个程序正在使用此文件，进程无法访问。 (错误代码 32)", 32),
+         text::adviceSharingViolation},
+        {"no config folder", false, FileResult::failure("系统找不到指定的路径。 (错误代码 3)", 3),
+         text::advicePathNotFound},
+        {"disk full", true, FileResult::failure("磁盘空间不足。 (错误代码 112)", 112), text::adviceDiskFull},
+        {"access denied, not a protected folder", false, FileResult::failure("拒绝访问。 (错误代码 5)", 5),
+         text::adviceAccessDenied},
+        {"odd error", true, FileResult::failure("文件名、目录名或卷标语法不正确。 (错误代码 123)", 123), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.files.erase(kList);
+        if (c.oldFile) platform.files[kList] = FakePlatform::bytes("old");
+        platform.failingWrites[kList] = c.failure;
+        platform.messages.clear();
+        useFolder(kGame);
+        app.clicked(el::agreeButton);
+        app.clicked(el::repairButton);
+
+        ASSERT_EQ(platform.messages.size(), 1u);
+        const Message& m = platform.messages[0];
+        EXPECT_EQ(m.title, text::messageTitle);
+        EXPECT_TRUE(m.warning);
+        std::string expected = "修复失败，未能写入文件：\r\n" + kList + "\r\n原因：" + c.failure.reason;
+        if (c.advice) expected += std::string("\r\n") + c.advice;
+        if (c.oldFile) expected += "\r\n原文件未作改动。";
+        EXPECT_EQ(m.text, expected);
+        if (c.oldFile) {
+            EXPECT_EQ(FakePlatform::str(platform.files.at(kList)), "old");
+        }
+    }
 }
 
 TEST_F(RepairTest, RepairWithNoFolderWritesNothingAtTheDriveRoot) {
@@ -160,6 +214,8 @@ TEST_F(RepairTest, RepairWithNoFolderWritesNothingAtTheDriveRoot) {
     EXPECT_TRUE(platform.files.empty());
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text.find("已修复"), std::string::npos);
+    EXPECT_EQ(platform.messages[0].text.find("原文件未作改动"), std::string::npos);
+    EXPECT_TRUE(platform.messages[0].warning);
 }
 
 TEST_F(RepairTest, DisabledRepairButtonRefusesClicks) {
@@ -207,7 +263,7 @@ TEST_F(RepairTest, TicksDeleteUnderWhateverFolderIsChosenNow) {
 
 TEST_F(RepairTest, FailedDeletesStaySilentAndAreRetried) {
     platform.files[kMenu] = {};
-    platform.failingDeletes[kMenu] = "另一个程序正在使用此文件，进程无法访问。 (错误代码 32)";
+    platform.failingDeletes[kMenu] = FileResult::failure("另一个程序正在使用此文件，进程无法访问。 (错误代码 32)", 32);
     useFolder(kGame);
     clock.click(el::interceptionButton);
     clock.advance(3000);
@@ -245,6 +301,178 @@ TEST_F(RepairTest, NoticeClickChangesNothingAndTheUsageLinkOpensTheUsageWindow) 
     EXPECT_TRUE(ui().visible(el::interceptionNotice));
     clock.click(el::usageLink);
     EXPECT_EQ(platform.usageWindowsOpened, 1);
+}
+
+// A game under Program Files (x86), as the old installers put it, and the
+// copy of its files that Windows keeps for it.
+class ProtectedGameTest : public RepairTest {
+protected:
+    const std::string game = "C:\\Program Files (x86)\\CS16";
+    const std::string list = game + "\\platform\\config\\MasterServers.vdf";
+    const std::string menu = game + "\\cstrike_schinese\\resource\\GameMenu.res";
+    const std::string store = "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Program Files (x86)\\CS16";
+    const std::string twinList = store + "\\platform\\config\\MasterServers.vdf";
+    const std::string twinMenu = store + "\\cstrike_schinese\\resource\\GameMenu.res";
+    const FileResult denied = FileResult::failure("拒绝访问。 (错误代码 5)", 5);
+
+    void SetUp() override {
+        platform.roots = {{"C:\\Program Files", "C:\\Program Files (x86)", "C:\\Windows", "C:\\ProgramData"},
+                          "C:\\Users\\me\\AppData\\Local"};
+        platform.files[game + "\\cstrike.exe"] = {};
+        // Past the fill tick, which would empty the path box, and on until
+        // the hint has enabled the repair button.
+        clock.advance(4000);
+        useFolder(game);
+        clock.advance(2000);
+    }
+    void repair() {
+        platform.messages.clear();
+        app.clicked(el::agreeButton);
+        app.clicked(el::repairButton);
+    }
+    std::string at(const std::string& path) {
+        return platform.files.count(path) ? FakePlatform::str(platform.files.at(path)) : "<none>";
+    }
+};
+
+TEST_F(ProtectedGameTest, RepairReachesTheFileTheGameReads) {
+    const std::string fixed(kMasterServerList);
+    struct Case {
+        const char* name;
+        bool realWritable;
+        bool twinThere;
+        bool twinWritable;
+        std::string realAfter, twinAfter;
+        bool repaired;        // the message says so
+        bool namesBothPaths;
+        bool foldersMade;
+    };
+    const Case cases[] = {
+        {"writable, no copy", true, false, true, fixed, "<none>", true, false, false},
+        {"writable, copy there", true, true, true, fixed, fixed, true, false, false},
+        {"writable, copy refuses", true, true, false, fixed, "old copy", false, true, false},
+        {"denied, no copy yet", false, false, true, "old", fixed, true, true, true},
+        {"denied, copy there", false, true, true, "old", fixed, true, true, true},
+        {"denied, copy refuses too", false, true, false, "old", "old copy", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.files[list] = FakePlatform::bytes("old");
+        platform.files.erase(twinList);
+        if (c.twinThere) platform.files[twinList] = FakePlatform::bytes("old copy");
+        platform.failingWrites.clear();
+        platform.foldersCreated.clear();
+        if (!c.realWritable) platform.failingWrites[list] = denied;
+        if (!c.twinWritable) platform.failingWrites[twinList] = denied;
+
+        repair();
+
+        EXPECT_EQ(at(list), c.realAfter);
+        EXPECT_EQ(at(twinList), c.twinAfter);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        const Message& m = platform.messages[0];
+        EXPECT_EQ(m.warning, !c.repaired);
+        EXPECT_EQ(m.text.rfind(text::repaired, 0) == 0, c.repaired) << m.text;
+        EXPECT_EQ(m.text.find(twinList) != std::string::npos && (m.text.find(list) != std::string::npos ||
+                                                                  c.realWritable),
+                  c.namesBothPaths)
+            << m.text;
+        if (c.foldersMade) {
+            EXPECT_EQ(platform.foldersCreated,
+                      (std::vector<std::string>{store + "\\platform\\config", "C:\\Users\\me\\AppData\\Local"}));
+        } else {
+            EXPECT_TRUE(platform.foldersCreated.empty());
+        }
+    }
+}
+
+TEST_F(ProtectedGameTest, OnlyAccessDeniedSendsTheRepairToTheCopy) {
+    platform.files[list] = FakePlatform::bytes("old");
+    platform.failingWrites[list] = FileResult::failure("另一个程序正在使用此文件，进程无法访问。 (错误代码 32)", 32);
+    repair();
+    EXPECT_FALSE(platform.files.count(twinList));
+    EXPECT_TRUE(platform.foldersCreated.empty());
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].warning);
+    EXPECT_NE(platform.messages[0].text.find(text::adviceSharingViolation), std::string::npos);
+}
+
+TEST_F(ProtectedGameTest, InterceptionDeletesTheCopyToo) {
+    platform.files[menu] = {};
+    platform.files[twinMenu] = {};
+    clock.click(el::interceptionButton);
+    EXPECT_FALSE(platform.files.count(menu));
+    EXPECT_FALSE(platform.files.count(twinMenu));
+    platform.files[twinMenu] = {};
+    clock.advance(1000);
+    EXPECT_FALSE(platform.files.count(twinMenu)) << "a copy made again is gone at the next tick";
+}
+
+TEST_F(ProtectedGameTest, NoticeTurnsRedAfterThreeFailedTicksAndBackOnceDeleted) {
+    struct Case {
+        const char* name;
+        std::string failing;  // which file refuses
+        FileResult failure;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"held by the game", menu, FileResult::failure("正在使用 (错误代码 32)", 32), text::interceptionFileInUse},
+        {"copy needs rights", twinMenu, denied, text::interceptionNeedsAdmin},
+        {"something else", menu, FileResult::failure("I/O (错误代码 1117)", 1117), text::interceptionFailing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fresh;
+        fresh.roots = platform.roots;
+        App run(fresh);
+        VirtualClock time(run);
+        time.advance(4000);
+        run.ui().setContent(el::pathBox, game);
+        fresh.files[c.failing] = {};
+        fresh.failingDeletes[c.failing] = c.failure;
+
+        time.click(el::interceptionButton);
+        for (int tick = 1; tick < kFailedTicksBeforeWarning; ++tick) {
+            time.advance(1000);
+            EXPECT_EQ(run.ui().caption(el::interceptionNotice), text::interceptionActive) << "tick " << tick;
+            EXPECT_EQ(run.ui().colour(el::interceptionNotice), kOkGreen) << "tick " << tick;
+        }
+        time.advance(1000);
+        EXPECT_EQ(run.ui().caption(el::interceptionNotice), c.problem);
+        EXPECT_EQ(run.ui().colour(el::interceptionNotice), kErrorRed);
+        time.advance(5000);
+        EXPECT_EQ(run.ui().caption(el::interceptionNotice), c.problem) << "stays while it keeps failing";
+        EXPECT_TRUE(fresh.messages.empty()) << "never a message box from a tick";
+
+        fresh.failingDeletes.clear();
+        time.advance(1000);
+        EXPECT_FALSE(fresh.files.count(c.failing));
+        EXPECT_EQ(run.ui().caption(el::interceptionNotice), text::interceptionActive);
+        EXPECT_EQ(run.ui().colour(el::interceptionNotice), kOkGreen);
+    }
+}
+
+TEST_F(ProtectedGameTest, ASuccessBetweenFailuresStartsTheCountAgain) {
+    const FileResult held = FileResult::failure("正在使用 (错误代码 32)", 32);
+    platform.files[menu] = {};
+    platform.failingDeletes[menu] = held;
+    clock.click(el::interceptionButton);
+    clock.advance(2000);  // two failed ticks
+    platform.failingDeletes.clear();
+    clock.advance(1000);  // deleted
+    platform.files[menu] = {};
+    platform.failingDeletes[menu] = held;
+    clock.advance(2000);  // two more failed ticks: not three in a row
+    EXPECT_EQ(ui().caption(el::interceptionNotice), text::interceptionActive);
+    clock.advance(1000);
+    EXPECT_EQ(ui().caption(el::interceptionNotice), text::interceptionFileInUse);
+
+    // A file that is simply gone is no failure, whoever removed it.
+    platform.files.erase(menu);
+    platform.failingDeletes.clear();
+    clock.advance(1000);
+    EXPECT_EQ(ui().caption(el::interceptionNotice), text::interceptionActive);
+    EXPECT_EQ(ui().colour(el::interceptionNotice), kOkGreen);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // this program as Windows sees it, HALVORN_DISKFULL_DRIVE a tiny drive for
 // the disk-full case (or HALVORN_DISKFULL_UNAVAILABLE says why there is none).
 #include "platform/win32/files.h"
+#include "platform/win32/known_folders.h"
 #include "platform/win32/text.h"
 
 #include <windows.h>
@@ -23,6 +24,8 @@ namespace {
 using halvorn::Bytes;
 using halvorn::FileResult;
 using halvorn::win32::ansiToUtf8;
+using halvorn::win32::createFoldersWithin;
+using halvorn::win32::fileExistsWide;
 using halvorn::win32::deleteFileForcibly;
 using halvorn::win32::narrow;
 using halvorn::win32::pathExistsAnsi;
@@ -156,10 +159,11 @@ std::string makeFolder(const std::string& name, const std::string& parent = scra
     if (result.ok) return ::testing::AssertionFailure() << "the operation succeeded";
     std::string allowed;
     for (const DWORD code : codes) {
-        if (result.reason == systemErrorText(code)) return ::testing::AssertionSuccess();
+        if (result.reason == systemErrorText(code) && result.code == code) return ::testing::AssertionSuccess();
         allowed += " [" + systemErrorText(code) + "]";
     }
-    return ::testing::AssertionFailure() << "reason [" << result.reason << "], expected one of" << allowed;
+    return ::testing::AssertionFailure() << "reason [" << result.reason << "] code " << result.code
+                                         << ", expected one of" << allowed;
 }
 
 // Sets attributes from inside Wine: as root, a Linux chmod would not make
@@ -817,6 +821,99 @@ TEST(ProgramDirectory, IsTheFolderOfThisProgramWithoutTrailingBackslash) {
         EXPECT_EQ(CompareStringOrdinal(widen(directory).c_str(), -1, widen(expected).c_str(), -1, TRUE),
                   CSTR_EQUAL)
             << directory << " is not " << expected;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// fileExistsWide and createFoldersWithin
+
+TEST(FileExistsWide, OnlyFilesCountWhateverTheirName) {
+    const std::string folder = makeFolder("file-exists");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(writeRaw(folder + "\\MasterServers.vdf", bytesOf("x")));
+    ASSERT_TRUE(writeRaw(folder + "\\\xF0\x9F\x98\x80 存档.vdf", bytesOf("x")));
+    ASSERT_FALSE(makeFolder("GameMenu.res", folder).empty());
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {folder + "\\MasterServers.vdf", true},
+        {folder + "\\\xF0\x9F\x98\x80 存档.vdf", true},
+        {folder + "\\GameMenu.res", false},
+        {folder + "\\missing.vdf", false},
+        {folder + "\\missing\\MasterServers.vdf", false},
+        {std::string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fileExistsWide(c.path), c.exists);
+    }
+}
+
+TEST(CreateFoldersWithin, MakesWhatIsMissingBelowTheBaseAndNothingElse) {
+    const std::string base = makeFolder("create-within");
+    ASSERT_FALSE(base.empty());
+    const std::string store = base + "\\VirtualStore";
+    ASSERT_FALSE(makeFolder("VirtualStore", base).empty());
+    ASSERT_TRUE(writeRaw(base + "\\a-file", bytesOf("x")));
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"three levels", store + "\\Program Files (x86)\\反恐 精英\\platform\\config", true},
+        {"again, all there", store + "\\Program Files (x86)\\反恐 精英\\platform\\config", true},
+        {"the base itself", base, true},
+        {"a file in the way", base + "\\a-file\\config", false},
+        {"outside the base", scratchRoot() + "\\create-outside\\config", false},
+        {"a sibling that only starts like the base", base + "-2\\config", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileResult result = createFoldersWithin(c.folder, base);
+        EXPECT_EQ(result.ok, c.succeeds) << result.reason;
+        if (c.succeeds) {
+            EXPECT_NE(attributesOf(c.folder) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        } else {
+            EXPECT_FALSE(result.reason.empty());
+            EXPECT_NE(result.code, 0u);
+        }
+    }
+    EXPECT_FALSE(exists(scratchRoot() + "\\create-outside"));
+    EXPECT_FALSE(exists(base + "-2"));
+    EXPECT_FALSE(createFoldersWithin(scratchRoot() + "\\no-base\\x", scratchRoot() + "\\no-base").ok);
+    EXPECT_FALSE(exists(scratchRoot() + "\\no-base")) << "a missing base is not made either";
+}
+
+// ---------------------------------------------------------------------------
+// virtualStoreRoots
+
+TEST(VirtualStoreRoots, AreTheSystemFoldersThatExist) {
+    const halvorn::VirtualStoreRoots roots = halvorn::win32::virtualStoreRoots();
+    auto same = [](const std::string& a, const std::string& b) {
+        return CompareStringOrdinal(widen(a).c_str(), -1, widen(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+    };
+    ASSERT_FALSE(roots.localAppData.empty());
+    EXPECT_NE(attributesOf(roots.localAppData) & FILE_ATTRIBUTE_DIRECTORY, 0u) << roots.localAppData;
+    EXPECT_NE(roots.localAppData.back(), '\\');
+    // The test may read the environment; the program must not.
+    EXPECT_TRUE(same(roots.localAppData, environment("LOCALAPPDATA"))) << roots.localAppData;
+
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::string expected[] = {narrow(windows), environment("ProgramFiles"), environment("ProgramData"),
+                                    environment("ProgramFiles(x86)")};
+    for (const std::string& folder : expected) {
+        if (folder.empty()) continue;
+        bool found = false;
+        for (const std::string& root : roots.protectedFolders) found = found || same(root, folder);
+        EXPECT_TRUE(found) << folder << " is not among the protected folders";
+    }
+    for (const std::string& root : roots.protectedFolders) {
+        EXPECT_NE(root.back(), '\\') << root;
+        EXPECT_NE(attributesOf(root) & FILE_ATTRIBUTE_DIRECTORY, 0u) << root;
     }
 }
 

@@ -1,0 +1,29 @@
+// Questions about Windows paths that need no system: whether one folder
+// lies inside another, and where Windows keeps the redirected copy of a
+// file in a protected folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace halvorn {
+
+// Whether `path` is `folder` itself or lies inside it. Compared component
+// by component, ASCII letters without regard to case, either slash counting
+// as a separator: C:\Program Files2 is not inside C:\Program Files. An
+// empty folder contains nothing.
+bool isWithinFolder(const std::string& path, const std::string& folder);
+
+// The copy of `path` that Windows writes instead, and reads first, for an
+// old program that may not write under a protected folder:
+// <LocalAppData>\VirtualStore followed by the path without its drive.
+// Nothing for a path outside the protected folders, on another drive, or
+// in UNC or \\?\ form.
+std::optional<std::string> virtualStoreTwin(const std::string& path, const VirtualStoreRoots& roots);
+
+// The folder part of a path: everything before its last separator.
+std::string parentFolder(const std::string& path);
+
+}  // namespace halvorn

@@ -1,0 +1,29 @@
+#include "repair/file_advice.h"
+
+#include "app/texts.h"
+
+namespace halvorn {
+
+std::string adviceFor(unsigned long code) {
+    switch (code) {
+        case win_error::accessDenied: return text::adviceAccessDenied;
+        case win_error::sharingViolation:
+        case win_error::lockViolation: return text::adviceSharingViolation;
+        case win_error::pathNotFound: return text::advicePathNotFound;
+        case win_error::diskFull:
+        case win_error::handleDiskFull: return text::adviceDiskFull;
+        case win_error::writeProtected: return text::adviceWriteProtected;
+        default: return std::string();
+    }
+}
+
+std::string interceptionProblem(unsigned long code) {
+    switch (code) {
+        case win_error::accessDenied: return text::interceptionNeedsAdmin;
+        case win_error::sharingViolation:
+        case win_error::lockViolation: return text::interceptionFileInUse;
+        default: return text::interceptionFailing;
+    }
+}
+
+}  // namespace halvorn
