@@ -27,6 +27,11 @@ WINEPREFIX=$(bash "$repo/tools/wine-prefix.sh" "${HALVORN_WINEPREFIX:-$repo/buil
 export WINEPREFIX
 export LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# A wineserver left from a run without a display keeps that run's desktop,
+# and windows made under it would have no display; start from none.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+
 scratch=$(mktemp -d /tmp/halvorn-wine.XXXXXX)
 drive_link="$WINEPREFIX/dosdevices/t:"
 mounted=""
