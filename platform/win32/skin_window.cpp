@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "platform/win32/skin_paint.h"
+#include "platform/win32/accessibility.h"
+#include "platform/win32/path_box.h"
 #include "platform/win32/text.h"
 
 namespace halvorn::win32 {
@@ -93,6 +95,7 @@ SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(art_.appIcon(16)));
     createSystemButtons();
     createChildren();
+    if (events_.dropped) DragAcceptFiles(hwnd_, TRUE);
     apply();
 }
 
@@ -214,6 +217,9 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     }
     if (e.kind == Kind::Edit) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    if (e.kind == Kind::SkinEdit) attachWholeTextTip(hwnd, art_.font(e.font));
+    for (const char* live : ui_.def().liveLabels)
+        if (live == std::string(e.name)) markLiveRegion(hwnd);
     return hwnd;
 }
 
@@ -234,6 +240,8 @@ void SkinWindow::createTabHeaders(HWND tab) {
         SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(art_.defaultFont()), FALSE);
         SetWindowSubclass(header, hoverProc, 1, 0);
         headers_.push_back(header);
+        announceAsPageTab(header);
+        setPageTabSelected(header, static_cast<int>(page) == selectedPage_);
         x += width - 1;
     }
     SelectFont(dc, old);
@@ -293,7 +301,10 @@ void SkinWindow::apply() {
             e.shown = now;
             continue;
         }
-        if (isTextual(e.def->kind) && now.text != e.shown.text) SetWindowTextW(e.hwnd, widen(now.text).c_str());
+        if (isTextual(e.def->kind) && now.text != e.shown.text) {
+            SetWindowTextW(e.hwnd, widen(now.text).c_str());
+            textShown(e);
+        }
         if (now.colour != e.shown.colour) InvalidateRect(e.hwnd, nullptr, TRUE);
         if (now.disabled != e.shown.disabled) EnableWindow(e.hwnd, now.disabled ? FALSE : TRUE);
         e.shown = now;
@@ -321,8 +332,15 @@ void SkinWindow::apply() {
 void SkinWindow::selectPage(int page) {
     if (page < 0 || page >= static_cast<int>(headers_.size()) || page == selectedPage_) return;
     selectedPage_ = page;
+    for (size_t p = 0; p < headers_.size(); ++p) setPageTabSelected(headers_[p], static_cast<int>(p) == page);
     for (HWND h : headers_) InvalidateRect(h, nullptr, FALSE);
     apply();
+}
+
+void SkinWindow::textShown(const Element& e) {
+    if (e.def->kind == Kind::SkinEdit) showTextEnd(e.hwnd);
+    for (const char* live : ui_.def().liveLabels)
+        if (live == std::string(e.def->name)) announceLiveChange(e.hwnd);
 }
 
 void SkinWindow::selectNextPage() {
@@ -457,6 +475,9 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_COMMAND:
         onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
+        return 0;
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wp));
         return 0;
     case WM_DRAWITEM:
         onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
