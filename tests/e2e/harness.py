@@ -366,6 +366,18 @@ class Probe:
     def key(self, hwnd, vk, ctrl=False, shift=False):
         self._call("key", hwnd, vk, *(["ctrl"] if ctrl else []), *(["shift"] if shift else []))
 
+    def accessible(self, hwnd):
+        """What a screen reader is told about the window: role, state, name."""
+        return json.loads(self._call("acc", hwnd).decode("utf-8"))
+
+    def edit_view(self, hwnd):
+        """Where a one-line edit box shows its first and last character."""
+        return json.loads(self._call("editview", hwnd).decode("utf-8"))
+
+    def drop(self, hwnd, *windows_paths):
+        """Drops the paths on the window as the shell does."""
+        self._call("drop", hwnd, *windows_paths)
+
 
 # --------------------------------------------------------------------------
 # The program under test

@@ -7,6 +7,12 @@
 //   halvorn_probe settext HWND TEXT          send WM_SETTEXT
 //   halvorn_probe close HWND                 post WM_CLOSE
 //   halvorn_probe key HWND VK [ctrl] [shift] post the key's down and up messages
+//   halvorn_probe acc HWND                   JSON of the window's accessible role, state and name
+//   halvorn_probe editview HWND              JSON of what a one-line edit box shows of its text
+//   halvorn_probe drop HWND PATH...          drop the paths on the window as the shell would
+//   halvorn_probe events PID MS              JSON lines of the name, state, selection and live
+//                                            region events of the process's windows for MS ms,
+//                                            after a line "ready" once listening
 //
 // HWND is decimal or 0x-prefixed hexadecimal, as printed by `tree`.
 // Exit codes: 0 done, 1 bad usage, 2 no such window, 3 the window refused.
@@ -16,6 +22,8 @@
 // through a code page.
 
 #include <windows.h>
+#include <oleacc.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +173,12 @@ std::string topJson(HWND h) {
     s += ",\"title\":" + jsonString(text);
     s += ",\"owner\":" + hwndNum(GetWindow(h, GW_OWNER));
     s += ",\"iconic\":" + boolean(IsIconic(h) != FALSE);
+    // The keyboard focus of the window's thread: which of its controls
+    // keys go to, readable from outside where GetFocus is not.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    const DWORD thread = GetWindowThreadProcessId(h, nullptr);
+    s += ",\"focus\":" + hwndNum(GetGUIThreadInfo(thread, &gui) ? gui.hwndFocus : nullptr);
     std::vector<HWND> children;
     EnumChildWindows(h, collectChild, reinterpret_cast<LPARAM>(&children));
     s += ",\"children\":[";
@@ -243,7 +257,7 @@ bool parseHwnd(const wchar_t* arg, HWND& h) {
 int usage(const std::string& why) {
     err("halvorn_probe: " + why +
         "\nusage: halvorn_probe tree [all] | click HWND | settext HWND TEXT | close HWND |"
-        " key HWND VK [ctrl] [shift]\n");
+        " key HWND VK [ctrl] [shift] | acc HWND | editview HWND | drop HWND PATH... | events PID MS\n");
     return 1;
 }
 
@@ -299,6 +313,120 @@ int cmdKey(HWND h, const wchar_t* vkArg, bool ctrl, bool shift) {
     return posted(ok, "PostMessage of the key");
 }
 
+// MinGW's oleacc import library has a symbol of this name that is no GUID.
+constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// The role, state and name that a screen reader gets for the window's
+// client area, through the same request a screen reader makes.
+int cmdAcc(HWND h) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* acc = nullptr;
+    const HRESULT hr = AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
+                                                  reinterpret_cast<void**>(&acc));
+    if (FAILED(hr) || !acc) {
+        err("halvorn_probe: no accessible object, error " + num(static_cast<unsigned long long>(static_cast<DWORD>(hr))) + "\n");
+        return 3;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{}, state{};
+    BSTR name = nullptr;
+    const bool roleOk = SUCCEEDED(acc->get_accRole(self, &role)) && role.vt == VT_I4;
+    const bool stateOk = SUCCEEDED(acc->get_accState(self, &state)) && state.vt == VT_I4;
+    const bool nameOk = SUCCEEDED(acc->get_accName(self, &name)) && name;
+    std::string s = "{\"role\":" + (roleOk ? num(static_cast<long long>(role.lVal)) : std::string("null"));
+    s += ",\"state\":" + (stateOk ? num(static_cast<long long>(state.lVal)) : std::string("null"));
+    s += ",\"name\":" + (nameOk ? jsonString(std::wstring(name, SysStringLen(name))) : std::string("null"));
+    s += "}\n";
+    if (name) SysFreeString(name);
+    acc->Release();
+    CoUninitialize();
+    out(s);
+    return 0;
+}
+
+// Where the first and the last character of a one-line edit box stand in
+// its client area: a negative first means the text is scrolled left.
+int cmdEditView(HWND h) {
+    DWORD_PTR length = 0, first = 0, last = 0;
+    const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, flags, kTextTimeoutMs, &length) ||
+        !SendMessageTimeoutW(h, EM_POSFROMCHAR, 0, 0, flags, kTextTimeoutMs, &first) ||
+        !SendMessageTimeoutW(h, EM_POSFROMCHAR, length ? length - 1 : 0, 0, flags, kTextTimeoutMs, &last))
+        return posted(FALSE, "asking the edit box");
+    RECT client{};
+    GetClientRect(h, &client);
+    auto x = [](DWORD_PTR pos) { return static_cast<long long>(static_cast<short>(LOWORD(pos))); };
+    out("{\"length\":" + num(static_cast<unsigned long long>(length)) + ",\"first_x\":" + num(x(first)) +
+        ",\"last_x\":" + num(x(last)) + ",\"width\":" + num(static_cast<long long>(client.right)) + "}\n");
+    return 0;
+}
+
+// A drop as the shell makes it: a DROPFILES block with the paths, handed
+// over with WM_DROPFILES. The shell's block is memory of the receiving
+// process, so this one is written there too. It is not from that
+// process's heap, so the receiver's DragFinish cannot free it; Wine
+// refuses that free without harm, and the test process ends soon after.
+int cmdDrop(HWND h, int count, wchar_t** paths) {
+    std::vector<wchar_t> list;
+    for (int i = 0; i < count; ++i) {
+        list.insert(list.end(), paths[i], paths[i] + wcslen(paths[i]));
+        list.push_back(L'\0');
+    }
+    list.push_back(L'\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(header);
+    RECT client{};
+    GetClientRect(h, &client);
+    header.pt = {client.right / 2, client.bottom / 2};
+    header.fWide = TRUE;
+    std::vector<char> block(sizeof(header) + list.size() * sizeof(wchar_t));
+    memcpy(block.data(), &header, sizeof(header));
+    memcpy(block.data() + sizeof(header), list.data(), list.size() * sizeof(wchar_t));
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return posted(FALSE, "OpenProcess");
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const BOOL written = remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    CloseHandle(process);
+    if (!written) return posted(FALSE, "writing the drop into the process");
+    return posted(PostMessageW(h, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0), "PostMessage WM_DROPFILES");
+}
+
+
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND h, LONG object, LONG child, DWORD, DWORD) {
+    const bool wanted = event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_STATECHANGE ||
+                        event == EVENT_OBJECT_SELECTION || event == 0x8019 /* live region changed */;
+    if (!wanted) return;
+    bool ok = true;
+    out("{\"event\":" + num(static_cast<unsigned long long>(event)) + ",\"hwnd\":" + hwndNum(h) +
+        ",\"object\":" + num(static_cast<long long>(object)) + ",\"child\":" + num(static_cast<long long>(child)) +
+        ",\"text\":" + jsonString(h ? windowText(h, ok) : std::wstring()) + "}\n");
+}
+
+int cmdEvents(const wchar_t* pidArg, const wchar_t* msArg) {
+    wchar_t* end = nullptr;
+    const unsigned long pid = std::wcstoul(pidArg, &end, 0);
+    if (!end || *end) return usage("not a process id: " + utf8(pidArg));
+    const unsigned long ms = std::wcstoul(msArg, &end, 0);
+    if (!end || *end) return usage("not a number of milliseconds: " + utf8(msArg));
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, 0x8019, nullptr, onEvent, pid, 0,
+                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (!hook) return posted(FALSE, "SetWinEventHook");
+    out("ready\n");
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    UnhookWinEvent(hook);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -334,6 +462,20 @@ int wmain(int argc, wchar_t** argv) {
             else return usage("unknown modifier: " + utf8(m));
         }
         return cmdKey(h, argv[3], ctrl, shift);
+    }
+    if (cmd == L"acc" || cmd == L"editview") {
+        if (argc != 3) return usage(utf8(cmd) + " takes one window handle");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        return cmd == L"acc" ? cmdAcc(h) : cmdEditView(h);
+    }
+    if (cmd == L"drop") {
+        if (argc < 4) return usage("drop takes a window handle and one or more paths");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        return cmdDrop(h, argc - 3, argv + 3);
+    }
+    if (cmd == L"events") {
+        if (argc != 4) return usage("events takes a process id and a number of milliseconds");
+        return cmdEvents(argv[2], argv[3]);
     }
     return usage("unknown command: " + utf8(cmd));
 }
