@@ -36,6 +36,10 @@ void attachWholeTextTip(HWND box, HFONT font) {
                                GetAncestor(box, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!tip) return;
     SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // A long path breaks into lines rather than running off the screen.
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, (area.right - area.left) / 2);
     TOOLINFOW tool = toolFor(box, L"");
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     SetPropW(box, kTipProp, tip);
