@@ -378,6 +378,32 @@ class Probe:
         """Drops the paths on the window as the shell does."""
         self._call("drop", hwnd, *windows_paths)
 
+    def listen_to_events(self, pid, milliseconds):
+        """Starts taking down the accessibility events of the process and
+        returns once the probe listens; events_heard() gives what it heard.
+        Raises unittest.SkipTest when the probe cannot listen to a process
+        of the other bitness."""
+        err = tempfile.TemporaryFile()
+        listener = subprocess.Popen(["wine", str(self.exe), "events", str(pid), str(milliseconds)],
+                                    env=self.wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=err)
+        if listener.stdout.readline().strip() != b"ready":
+            code = listener.wait(timeout=PROBE_TIMEOUT)
+            err.seek(0)
+            why = err.read().decode("utf-8", "replace").strip()
+            err.close()
+            if code == 4:
+                raise unittest.SkipTest(why)
+            raise HarnessError(f"halvorn_probe events exited {code}: {why}")
+        listener.err = err
+        return listener
+
+    @staticmethod
+    def events_heard(listener):
+        out, _ = listener.communicate(timeout=PROBE_TIMEOUT + 600)
+        listener.err.close()
+        return [json.loads(line) for line in out.decode("utf-8").splitlines() if line.strip()]
+
 
 # --------------------------------------------------------------------------
 # The program under test

@@ -10,9 +10,10 @@
 //   halvorn_probe acc HWND                   JSON of the window's accessible role, state and name
 //   halvorn_probe editview HWND              JSON of what a one-line edit box shows of its text
 //   halvorn_probe drop HWND PATH...          drop the paths on the window as the shell would
-//   halvorn_probe events PID MS              JSON lines of the name, state, selection and live
-//                                            region events of the process's windows for MS ms,
-//                                            after a line "ready" once listening
+//   halvorn_probe events PID MS              JSON lines of the accessibility events (name change
+//                                            to live region change) about the client areas of
+//                                            the process's windows for MS ms, after a line
+//                                            "ready" once listening; exit code 4: other bitness
 //
 // HWND is decimal or 0x-prefixed hexadecimal, as printed by `tree`.
 // Exit codes: 0 done, 1 bad usage, 2 no such window, 3 the window refused.
@@ -397,24 +398,50 @@ int cmdDrop(HWND h, int count, wchar_t** paths) {
 }
 
 
-void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND h, LONG object, LONG child, DWORD, DWORD) {
-    const bool wanted = event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_STATECHANGE ||
-                        event == EVENT_OBJECT_SELECTION || event == 0x8019 /* live region changed */;
-    if (!wanted) return;
+LRESULT CALLBACK eventWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_APP) return DefWindowProcW(w, msg, wp, lp);
+    HWND h = reinterpret_cast<HWND>(lp);
     bool ok = true;
-    out("{\"event\":" + num(static_cast<unsigned long long>(event)) + ",\"hwnd\":" + hwndNum(h) +
-        ",\"object\":" + num(static_cast<long long>(object)) + ",\"child\":" + num(static_cast<long long>(child)) +
-        ",\"text\":" + jsonString(h ? windowText(h, ok) : std::wstring()) + "}\n");
+    out("{\"event\":" + num(static_cast<unsigned long long>(wp)) + ",\"hwnd\":" + hwndNum(h) +
+        ",\"text\":" + jsonString(windowText(h, ok)) + "}\n");
+    return 0;
 }
 
+bool sameBitness(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    BOOL theirs = FALSE, ours = FALSE;
+    const bool known = process && IsWow64Process(process, &theirs) && IsWow64Process(GetCurrentProcess(), &ours);
+    if (process) CloseHandle(process);
+    return !known || theirs == ours;
+}
+
+// Wine hands accessibility events to another process only through a hook
+// that runs inside the program, so the hook is the spy library beside the
+// probe, and it reports back to a window of ours.
 int cmdEvents(const wchar_t* pidArg, const wchar_t* msArg) {
     wchar_t* end = nullptr;
     const unsigned long pid = std::wcstoul(pidArg, &end, 0);
     if (!end || *end) return usage("not a process id: " + utf8(pidArg));
     const unsigned long ms = std::wcstoul(msArg, &end, 0);
     if (!end || *end) return usage("not a number of milliseconds: " + utf8(msArg));
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, 0x8019, nullptr, onEvent, pid, 0,
-                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (!sameBitness(pid)) {
+        err("halvorn_probe: the spy library cannot go into a process of the other bitness\n");
+        return 4;
+    }
+    std::wstring spyPath(MAX_PATH, L'\0');
+    spyPath.resize(GetModuleFileNameW(nullptr, &spyPath[0], MAX_PATH));
+    spyPath = spyPath.substr(0, spyPath.find_last_of(L'\\') + 1) + L"halvorn_event_spy.dll";
+    HMODULE spy = LoadLibraryW(spyPath.c_str());
+    auto proc = spy ? reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(GetProcAddress(spy, "spyEvent"))) : nullptr;
+    if (!proc) return posted(FALSE, "loading halvorn_event_spy.dll");
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = eventWindowProc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"HalvornProbeEvents";
+    RegisterClassW(&cls);
+    HWND window = CreateWindowW(cls.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    HWINEVENTHOOK hook = window ? SetWinEventHook(EVENT_OBJECT_NAMECHANGE, 0x8019, spy, proc, pid, 0, WINEVENT_INCONTEXT)
+                                : nullptr;
     if (!hook) return posted(FALSE, "SetWinEventHook");
     out("ready\n");
     const ULONGLONG until = GetTickCount64() + ms;
@@ -424,6 +451,7 @@ int cmdEvents(const wchar_t* pidArg, const wchar_t* msArg) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
     UnhookWinEvent(hook);
+    DestroyWindow(window);
     return 0;
 }
 

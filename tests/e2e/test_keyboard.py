@@ -34,6 +34,9 @@ VALID = "游戏目录正确"
 GAME_FOLDER = "反恐 精英"
 PATH_BOX = "the path box"
 
+INVALID = "游戏目录不正确"
+EVENT_OBJECT_NAMECHANGE = 0x800C
+EVENT_OBJECT_LIVEREGIONCHANGED = 0x8019
 ROLE_SYSTEM_PAGETAB = 37
 STATE_SYSTEM_SELECTED = 0x2
 STATE_SYSTEM_SELECTABLE = 0x200000
@@ -203,6 +206,31 @@ class KeyboardTest(Steps, harness.ProgramTestCase):
         self.assertEqual(self.focus(tree), tree.control(self.main(tree), FIRST_PAGE)["hwnd"],
                          "the focus followed the page to its header")
         self.close_program(program)
+
+    def test_a_new_status_is_announced_to_screen_readers_as_the_windows_version_allows(self):
+        # Windows 8 brought live regions; Windows 7 only knows name changes.
+        cases = [("win7", EVENT_OBJECT_NAMECHANGE), ("win10", EVENT_OBJECT_LIVEREGIONCHANGED)]
+        game = self.folder(GAME_FOLDER)
+        (game / "cstrike.exe").write_bytes(b"")
+        for version, event in cases:
+            with self.subTest(windows=version):
+                self.pretend_windows_version(version)
+                program = self.install(f"install-{version}")
+                tree = self.launch(program)
+                status = [c for c in tree.controls(self.main(tree)) if c["text"] == INVALID][0]
+                listener = self.h.probe.listen_to_events(self.main(tree)["pid"], 6000)
+                self.h.probe.drop(self.main(tree)["hwnd"], self.h.wine.windows_path(game))
+                self.wait_status(VALID)
+                heard = self.h.probe.events_heard(listener)
+                self.assertIn({"event": event, "hwnd": status["hwnd"], "text": VALID}, heard,
+                              f"the status label's change was not announced on {version}")
+                self.close_program(program)
+
+    def pretend_windows_version(self, version):
+        """The Windows version Wine reports to the program, until the test ends."""
+        key = "HKCU\\Software\\Wine\\AppDefaults\\halvorn.exe"
+        self.h.wine.run(["reg", "add", key, "/v", "Version", "/t", "REG_SZ", "/d", version, "/f"])
+        self.addCleanup(self.h.wine.run, ["reg", "delete", key, "/f"])
 
 
 def reads_before(a, b):
