@@ -206,7 +206,7 @@ LRESULT CALLBACK liveRegionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
     if (msg == WM_NCDESTROY) {
         // The annotation outlives the window unless taken back.
         MSAAPROPID props[] = {kLiveSettingProperty};
-        withPropServices([&](IAccPropServices& s) { s.ClearHwndProps(hwnd, OBJID_CLIENT, CHILDID_SELF, props, 1); });
+        withPropServices([&](IAccPropServices& s) { s.ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 1); });
         RemoveWindowSubclass(hwnd, liveRegionProc, kLiveRegionSubclass);
     }
     return DefSubclassProc(hwnd, msg, wp, lp);
@@ -250,7 +250,7 @@ void markLiveRegion(HWND label) {
     polite.vt = VT_I4;
     polite.lVal = kLivePolite;
     withPropServices([&](IAccPropServices& s) {
-        s.SetHwndProp(label, OBJID_CLIENT, CHILDID_SELF, kLiveSettingProperty, polite);
+        s.SetHwndProp(label, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
     });
     SetWindowSubclass(label, liveRegionProc, kLiveRegionSubclass, 0);
 }
