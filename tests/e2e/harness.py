@@ -389,6 +389,7 @@ class Probe:
                                     stderr=err)
         if listener.stdout.readline().strip() != b"ready":
             code = listener.wait(timeout=PROBE_TIMEOUT)
+            listener.stdout.close()
             err.seek(0)
             why = err.read().decode("utf-8", "replace").strip()
             err.close()

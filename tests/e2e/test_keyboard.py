@@ -218,7 +218,11 @@ class KeyboardTest(Steps, harness.ProgramTestCase):
                 program = self.install(f"install-{version}")
                 tree = self.launch(program)
                 status = [c for c in tree.controls(self.main(tree)) if c["text"] == INVALID][0]
-                listener = self.h.probe.listen_to_events(self.main(tree)["pid"], 6000)
+                try:
+                    listener = self.h.probe.listen_to_events(self.main(tree)["pid"], 6000)
+                except unittest.SkipTest:
+                    self.close_program(program)
+                    raise
                 self.h.probe.drop(self.main(tree)["hwnd"], self.h.wine.windows_path(game))
                 self.wait_status(VALID)
                 heard = self.h.probe.events_heard(listener)
