@@ -378,6 +378,10 @@ class Probe:
         """Drops the paths on the window as the shell does."""
         self._call("drop", hwnd, *windows_paths)
 
+    def make_shortcut(self, windows_lnk, windows_target):
+        """A shell shortcut (.lnk) at windows_lnk pointing at windows_target."""
+        self._call("shortcut", windows_lnk, windows_target)
+
     def listen_to_events(self, pid, milliseconds):
         """Starts taking down the accessibility events of the process and
         returns once the probe listens; events_heard() gives what it heard.

@@ -10,6 +10,7 @@
 //   halvorn_probe acc HWND                   JSON of the window's accessible role, state and name
 //   halvorn_probe editview HWND              JSON of what a one-line edit box shows of its text
 //   halvorn_probe drop HWND PATH...          drop the paths on the window as the shell would
+//   halvorn_probe shortcut LNK TARGET        make a shell shortcut LNK pointing at TARGET
 //   halvorn_probe events PID MS              JSON lines of the accessibility events (name change
 //                                            to live region change) about the client areas of
 //                                            the process's windows for MS ms, after a line
@@ -258,7 +259,7 @@ bool parseHwnd(const wchar_t* arg, HWND& h) {
 int usage(const std::string& why) {
     err("halvorn_probe: " + why +
         "\nusage: halvorn_probe tree [all] | click HWND | settext HWND TEXT | close HWND |"
-        " key HWND VK [ctrl] [shift] | acc HWND | editview HWND | drop HWND PATH... | events PID MS\n");
+        " key HWND VK [ctrl] [shift] | acc HWND | editview HWND | drop HWND PATH... | shortcut LNK TARGET | events PID MS\n");
     return 1;
 }
 
@@ -415,6 +416,21 @@ bool sameBitness(DWORD pid) {
     return !known || theirs == ours;
 }
 
+int cmdShortcut(const wchar_t* lnk, const wchar_t* target) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(hr)) hr = link->SetPath(target);
+    if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) hr = file->Save(lnk, TRUE);
+    if (file) file->Release();
+    if (link) link->Release();
+    CoUninitialize();
+    return posted(SUCCEEDED(hr), "making the shortcut");
+}
+
 // Wine hands accessibility events to another process only through a hook
 // that runs inside the program, so the hook is the spy library beside the
 // probe, and it reports back to a window of ours.
@@ -500,6 +516,10 @@ int wmain(int argc, wchar_t** argv) {
         if (argc < 4) return usage("drop takes a window handle and one or more paths");
         if (int rc = windowArg(argv[2], h)) return rc;
         return cmdDrop(h, argc - 3, argv + 3);
+    }
+    if (cmd == L"shortcut") {
+        if (argc != 4) return usage("shortcut takes the shortcut's path and its target");
+        return cmdShortcut(argv[2], argv[3]);
     }
     if (cmd == L"events") {
         if (argc != 4) return usage("events takes a process id and a number of milliseconds");

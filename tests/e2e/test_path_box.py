@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The game folder given to the real exe under Wine by the other ways a
-person has: a folder (or the game's exe) dropped on the window, and the
+person has: a folder (or the game's exe, or a shortcut to it) dropped on
+the window, and the
 folder picker opening where the path box points. And what the path box
 shows of a path too long for it.
 
@@ -53,19 +54,25 @@ class PathBoxTest(Steps, harness.ProgramTestCase):
         (folder / "cstrike.exe").write_bytes(b"")
         return folder
 
-    def test_dropped_folder_or_game_exe_is_taken_as_if_chosen_and_other_files_are_not(self):
+    def test_dropped_folder_or_game_exe_or_its_shortcut_is_taken_as_if_chosen_and_other_files_are_not(self):
         game = self.game(GAME_FOLDER)
         other = self.folder("别的 文件夹")
         (other / "readme.txt").write_bytes(b"")
         (other / "hl.exe").write_bytes(b"")
         win = self.h.wine.windows_path
+        desktop = self.folder("桌面")
+        self.h.probe.make_shortcut(win(desktop) + "\\反恐精英.lnk", win(game / "cstrike.exe"))
+        self.h.probe.make_shortcut(win(desktop) + "\\说明.lnk", win(other / "readme.txt"))
         # (what is dropped, the folder taken or None)
+        # Each folder taken differs from the one before, so nothing passes by staying put.
         cases = [
             ("a folder", [win(other)], win(other)),
-            ("the game's exe", [win(game / "cstrike.exe")], win(game)),
+            ("a shortcut to the game's exe", [win(desktop / "反恐精英.lnk")], win(game)),
             ("a text file", [win(other / "readme.txt")], None),
-            ("another exe", [win(other / "hl.exe")], None),
+            ("a shortcut to a text file", [win(desktop / "说明.lnk")], None),
             ("several folders: the first counts", [win(other), win(game)], win(other)),
+            ("the game's exe", [win(game / "cstrike.exe")], win(game)),
+            ("another exe", [win(other / "hl.exe")], None),
         ]
         program = self.install()
         self.launch(program)
