@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """The game folder given to the real exe under Wine by the other ways a
 person has: a folder (or the game's exe, or a shortcut to it) dropped on
-the window, and the
-folder picker opening where the path box points. And what the path box
-shows of a path too long for it.
+the window, and the folder picker opening where the path box points. And
+what the path box shows of a path too long for it.
 
 Drops come from the probe as the shell makes them (a DROPFILES block in
 the program's memory, then WM_DROPFILES): no drag source exists in this
