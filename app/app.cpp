@@ -42,4 +42,8 @@ void App::ticked(const std::string& timer) {
     }
 }
 
+bool App::dropped(const std::string& path, bool isFolder) {
+    return halvorn::dropped(ui_, platform_, path, isFolder);
+}
+
 }  // namespace halvorn

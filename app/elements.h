@@ -64,12 +64,31 @@ struct ElementDef {
     Picture picture = Picture::None;
 };
 
+// One stop of the keyboard's walk with Tab: an element, or the header of a
+// page of the tab control.
+struct FocusStop {
+    const char* element;   // null for a page header
+    int pageHeader;        // the page whose header it is; -1 for an element
+};
+
 struct WindowDef {
     const char* title;
     int width, height;
     bool minimizeButton;
     std::vector<ElementDef> elements;
     std::vector<const char*> pageTitles;   // empty: no tab control
+    // Tab walks these in this order, passing over what is hidden or
+    // disabled; Shift+Tab walks back. Stacking is the elements' order
+    // above, and has nothing to do with it.
+    std::vector<FocusStop> focusOrder;
+    // Labels whose every change of caption is read out by screen readers
+    // without taking the focus.
+    std::vector<const char*> liveLabels;
 };
+
+// Whether an element of this kind takes the keyboard focus.
+constexpr bool takesFocus(Kind kind) {
+    return kind == Kind::SkinEdit || kind == Kind::Button || kind == Kind::IconButton || kind == Kind::Link;
+}
 
 }  // namespace halvorn

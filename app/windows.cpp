@@ -18,9 +18,12 @@ constexpr Page kNoPage = Page::None;
 constexpr Page kFirst = Page::First;
 constexpr Page kSecond = Page::Second;
 
+constexpr FocusStop pageHeader(int page) { return {nullptr, page}; }
+constexpr FocusStop stop(const char* element) { return {element, -1}; }
+
 WindowDef buildMainWindow() {
     using namespace el;
-    WindowDef w{text::mainTitle, 282, 313, true, {}, {text::firstPage, text::secondPage}};
+    WindowDef w{text::mainTitle, 282, 313, true, {}, {text::firstPage, text::secondPage}, {}, {}};
     w.elements = {
         // name, kind, parent, page, place, visible, text, colour, font, period
         {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 282, 313}, true, text::mainTitle, kBlack, kDefault, 0},
@@ -53,12 +56,25 @@ WindowDef buildMainWindow() {
         {hintTimer, Kind::Timer, agreementPanel, kNoPage, {}, false, "", 0, kDefault, 1000},
         {fillTimer, Kind::Timer, tabControl, kNoPage, {}, false, "", 0, kDefault, 4000},
     };
+    // Reading order: the page headers, each page's controls top to bottom
+    // and left to right, then the footer's link. The repair button comes
+    // before the agree button because it lies higher; the two are never
+    // shown together.
+    w.focusOrder = {
+        pageHeader(0),        pageHeader(1),
+        stop(pathBox),        stop(browseButton), stop(interceptionButton),
+        stop(repairButton),   stop(agreeButton),
+        stop(usageLink),
+    };
+    // The status label is the verdict on the folder; a person who cannot
+    // see it changing must still hear it.
+    w.liveLabels = {statusLabel};
     return w;
 }
 
 WindowDef buildUsageWindow() {
     using namespace el;
-    WindowDef w{text::usageTitle, 521, 564, false, {}, {}};
+    WindowDef w{text::usageTitle, 521, 564, false, {}, {}, {}, {}};
     // Listed bottom to top, as the definitions stack them.
     w.elements = {
         {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 521, 564}, true, text::usageTitle, kBlack, kDefault, 0},

@@ -28,6 +28,15 @@ void reportStoreFailure(Platform& platform, const std::string& file, const std::
                              "\r\n本次运行仍使用所选目录。");
 }
 
+bool sameIgnoringAsciiCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return i == a.size() && !b[i];
+}
+
 }  // namespace
 
 std::string storeFilePath(Platform& platform) {
@@ -37,20 +46,49 @@ std::string storeFilePath(Platform& platform) {
 bool isGameDirectory(const std::string& folder, Platform& platform) {
     // An empty folder would make the test "\cstrike.exe" on the current
     // drive's root, which says nothing about a game folder.
-    return !folder.empty() && platform.pathExists(folder + "\\cstrike.exe");
+    return !folder.empty() && platform.pathExists(folder + "\\" + kGameExe);
 }
 
 void browse(Ui& ui, Platform& platform) {
-    const auto chosen = platform.pickFolder(text::chooseFolder);
+    // The picker opens where the game folder is now, so a person fixing a
+    // slightly wrong choice starts from it rather than from somewhere else.
+    const auto chosen = platform.pickFolder(text::chooseFolder, ui.content(el::pathBox));
     if (!chosen || chosen->empty()) return;  // cancelled: keep what we had
+    takeFolder(ui, platform, *chosen);
+}
 
-    const auto stored = platform.textToBytes(*chosen);
+bool dropped(Ui& ui, Platform& platform, const std::string& path, bool isFolder) {
+    // While the cover hides the page there is no browse button either; a
+    // folder taken now would be overwritten by the restore a moment later.
+    if (ui.visible(el::loadingCover)) return false;
+    const auto folder = droppedFolder(path, isFolder);
+    if (!folder) return false;
+    takeFolder(ui, platform, *folder);
+    return true;
+}
+
+std::optional<std::string> droppedFolder(const std::string& path, bool isFolder) {
+    if (path.empty()) return std::nullopt;
+    if (isFolder) return path;
+    // The game's own exe stands for its folder: players know the game by
+    // it and drag it out of the folder window as readily as the folder.
+    // Any other file (a readme, another game's exe) says nothing sure about
+    // where the game is, so it is not taken.
+    const std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos || !sameIgnoringAsciiCase(path.substr(slash + 1), kGameExe)) return std::nullopt;
+    // A drive's root keeps its backslash, as the picker gives it: "D:\".
+    const bool root = slash > 0 && path[slash - 1] == ':';
+    return path.substr(0, root ? slash + 1 : slash);
+}
+
+void takeFolder(Ui& ui, Platform& platform, const std::string& folder) {
+    const auto stored = platform.textToBytes(folder);
     if (!stored) {
-        reportUnstorableName(platform, *chosen);
+        reportUnstorableName(platform, folder);
         return;
     }
 
-    ui.setContent(el::pathBox, *chosen);
+    ui.setContent(el::pathBox, folder);
 
     const std::string file = storeFilePath(platform);
     const FileResult written = platform.replaceFile(file, *stored);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "app/ui.h"
@@ -13,11 +14,26 @@ namespace halvorn {
 // is not a path and is read as nothing rather than loaded every second.
 constexpr std::size_t kStoreFileLimit = 16u * 1024u * 1024u;
 
+// The file whose presence marks a game folder.
+constexpr const char* kGameExe = "cstrike.exe";
+
 std::string storeFilePath(Platform& platform);
 bool isGameDirectory(const std::string& folder, Platform& platform);
 
 // Browse button: pick a folder, show it in the path box and remember it.
 void browse(Ui& ui, Platform& platform);
+
+// A folder or file dropped on the main window: taken exactly as if it had
+// been chosen in the picker. False when the drop is not taken.
+bool dropped(Ui& ui, Platform& platform, const std::string& path, bool isFolder);
+
+// The folder a dropped item stands for: a folder itself, or the folder of
+// the game's exe; nothing for any other file.
+std::optional<std::string> droppedFolder(const std::string& path, bool isFolder);
+
+// What follows a choice of folder: the path box shows it and the store
+// file keeps it, or a message says why not.
+void takeFolder(Ui& ui, Platform& platform, const std::string& folder);
 
 // Check timer: judge the path box and reload the stored path.
 void checkGameDirectory(Ui& ui, Platform& platform);

@@ -41,8 +41,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Shows the modal folder picker. Empty when the user cancels.
-    virtual std::optional<std::string> pickFolder(const std::string& title) = 0;
+    // Shows the modal folder picker, open at `startFolder` when that names a
+    // folder (otherwise wherever the system likes). Empty when the user
+    // cancels.
+    virtual std::optional<std::string> pickFolder(const std::string& title, const std::string& startFolder) = 0;
 
     // A modal message box with one OK button; returns when it is closed.
     virtual void showMessage(const std::string& title, const std::string& text) = 0;

@@ -25,10 +25,21 @@ bool isButton(HWND hwnd) {
 bool handleKeyboard(MSG& msg) {
     SkinWindow* window = skinWindowOf(msg.hwnd);
     if (!window) return false;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && ctrl) {
         window->selectNextPage();
         return true;
     }
+    // The dialog manager would walk the stacking order, which is not the
+    // order a person reads the window in.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
+        window->moveFocus((GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        return true;
+    }
+    if (msg.message == WM_KEYDOWN && !ctrl &&
+        (msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT || msg.wParam == VK_UP || msg.wParam == VK_DOWN) &&
+        window->moveFocusByArrow(static_cast<UINT>(msg.wParam)))
+        return true;
     // Owner-drawn buttons cannot be default buttons, so Enter would go
     // nowhere; it presses the focused button instead.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && isButton(msg.hwnd) && IsWindowEnabled(msg.hwnd)) {

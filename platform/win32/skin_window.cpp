@@ -8,6 +8,8 @@
 #include "app/scale.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/skin_paint.h"
+#include "platform/win32/accessibility.h"
+#include "platform/win32/path_box.h"
 #include "platform/win32/text.h"
 
 namespace halvorn::win32 {
@@ -121,6 +123,7 @@ SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
     // The scale asked for beforehand was the desktop's or the owner's; the
     // monitor the window landed on may have its own.
     if (hwnd_ && dpiOf(hwnd_) != dpi_) changeDpi(dpiOf(hwnd_), nullptr);
+    if (events_.dropped) DragAcceptFiles(hwnd_, TRUE);
     apply();
 }
 
@@ -172,7 +175,9 @@ void SkinWindow::layout() {
     for (Element& e : elements_) {
         if (!e.hwnd) continue;
         const Place p = placeOf(*e.def);
-        SendMessageW(e.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.def->font, dpi_)), FALSE);
+        HFONT font = art_.font(e.def->font, dpi_);
+        SendMessageW(e.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (e.def->kind == Kind::SkinEdit) setWholeTextTipFont(e.hwnd, font);
         // The edit box works out its inner padding from its font anew.
         const UINT frame = e.def->kind == Kind::SkinEdit ? SWP_FRAMECHANGED : 0;
         SetWindowPos(e.hwnd, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE | frame);
@@ -312,6 +317,9 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     }
     if (e.kind == Kind::Edit) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    if (e.kind == Kind::SkinEdit) attachWholeTextTip(hwnd, art_.font(e.font, dpi_));
+    for (const char* live : ui_.def().liveLabels)
+        if (live == std::string(e.name)) markLiveRegion(hwnd);
     return hwnd;
 }
 
@@ -324,6 +332,8 @@ void SkinWindow::createTabHeaders(HWND tab) {
                                       GetModuleHandleW(nullptr), nullptr);
         SetWindowSubclass(header, hoverProc, 1, 0);
         headers_.push_back(header);
+        announceAsPageTab(header);
+        setPageTabSelected(header, static_cast<int>(page) == selectedPage_);
     }
     layoutTabHeaders();
 }
@@ -403,7 +413,10 @@ void SkinWindow::apply() {
             e.shown = now;
             continue;
         }
-        if (isTextual(e.def->kind) && now.text != e.shown.text) SetWindowTextW(e.hwnd, widen(now.text).c_str());
+        if (isTextual(e.def->kind) && now.text != e.shown.text) {
+            SetWindowTextW(e.hwnd, widen(now.text).c_str());
+            textShown(e);
+        }
         if (now.colour != e.shown.colour) InvalidateRect(e.hwnd, nullptr, TRUE);
         if (now.disabled != e.shown.disabled) EnableWindow(e.hwnd, now.disabled ? FALSE : TRUE);
         e.shown = now;
@@ -431,8 +444,15 @@ void SkinWindow::apply() {
 void SkinWindow::selectPage(int page) {
     if (page < 0 || page >= static_cast<int>(headers_.size()) || page == selectedPage_) return;
     selectedPage_ = page;
+    for (size_t p = 0; p < headers_.size(); ++p) setPageTabSelected(headers_[p], static_cast<int>(p) == page);
     for (HWND h : headers_) InvalidateRect(h, nullptr, FALSE);
     apply();
+}
+
+void SkinWindow::textShown(const Element& e) {
+    if (e.def->kind == Kind::SkinEdit) showTextEnd(e.hwnd);
+    for (const char* live : ui_.def().liveLabels)
+        if (live == std::string(e.def->name)) announceLiveChange(e.hwnd);
 }
 
 void SkinWindow::selectNextPage() {
@@ -574,6 +594,9 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
+        return 0;
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wp));
         return 0;
     case WM_DRAWITEM:
         onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@ namespace halvorn::win32 {
 struct WindowEvents {
     std::function<void(const std::string&)> clicked;  // buttons, labels, links
     std::function<void(const std::string&)> ticked;   // timers
+    // A folder or file dropped from the shell; true when it was taken.
+    std::function<bool(const std::string& path, bool isFolder)> dropped;
 };
 
 class SkinWindow {
@@ -35,6 +38,12 @@ public:
 
     void selectPage(int page);
     void selectNextPage();
+
+    // Tab and Shift+Tab: the next or previous shown and enabled stop of the
+    // definition's focus order, round past the end.
+    void moveFocus(bool backward);
+    // An arrow key on a control that has no use for it; true when handled.
+    bool moveFocusByArrow(UINT key);
 
     static void registerClasses();
 
@@ -71,6 +80,12 @@ private:
     Element* byId(int id);
     HWND parentHwnd(const ElementDef& e) const;
     COLORREF groundOf(HWND child);
+    void textShown(const Element& e);
+    void onDropFiles(HDROP drop);
+
+    HWND stopWindow(const FocusStop& stop) const;
+    std::vector<HWND> reachableStops() const;
+    void focusStop(HWND stop);
 
     void onCommand(int id, int code, HWND control);
     void onDrawItem(const DRAWITEMSTRUCT& item);

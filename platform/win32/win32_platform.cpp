@@ -28,6 +28,16 @@ struct ComPtr {
     T* operator->() const { return p; }
 };
 
+// A folder that is gone, or a path that is no folder, leaves the picker
+// where it would open anyway.
+void openAt(IFileDialog& dialog, const std::string& folder) {
+    if (folder.empty()) return;
+    ComPtr<IShellItem> item;
+    if (SUCCEEDED(SHCreateItemFromParsingName(widen(folder).c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(item.put()))))
+        dialog.SetFolder(item.p);
+}
+
 }  // namespace
 
 HWND Win32Platform::owner() const {
@@ -36,7 +46,7 @@ HWND Win32Platform::owner() const {
     return active ? active : main_;
 }
 
-std::optional<std::string> Win32Platform::pickFolder(const std::string& title) {
+std::optional<std::string> Win32Platform::pickFolder(const std::string& title, const std::string& startFolder) {
     ComPtr<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                 reinterpret_cast<void**>(dialog.put()))))
@@ -45,6 +55,7 @@ std::optional<std::string> Win32Platform::pickFolder(const std::string& title) {
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
     dialog->SetTitle(widen(title).c_str());
+    openAt(*dialog.p, startFolder);
     if (FAILED(dialog->Show(main_))) return std::nullopt;  // cancelled or failed: nothing chosen
 
     ComPtr<IShellItem> item;

@@ -15,7 +15,7 @@ public:
     // Owner of the picker, the message boxes and the usage window.
     void setMainWindow(HWND hwnd) { main_ = hwnd; }
 
-    std::optional<std::string> pickFolder(const std::string& title) override;
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& startFolder) override;
     void showMessage(const std::string& title, const std::string& text) override;
     void showWarning(const std::string& title, const std::string& text) override;
     std::string programDirectory() override;

@@ -378,6 +378,49 @@ class Probe:
     def key(self, hwnd, vk, ctrl=False, shift=False):
         self._call("key", hwnd, vk, *(["ctrl"] if ctrl else []), *(["shift"] if shift else []))
 
+    def accessible(self, hwnd):
+        """What a screen reader is told about the window: role, state, name."""
+        return json.loads(self._call("acc", hwnd).decode("utf-8"))
+
+    def edit_view(self, hwnd):
+        """Where a one-line edit box shows its first and last character."""
+        return json.loads(self._call("editview", hwnd).decode("utf-8"))
+
+    def drop(self, hwnd, *windows_paths):
+        """Drops the paths on the window as the shell does."""
+        self._call("drop", hwnd, *windows_paths)
+
+    def make_shortcut(self, windows_lnk, windows_target):
+        """A shell shortcut (.lnk) at windows_lnk pointing at windows_target."""
+        self._call("shortcut", windows_lnk, windows_target)
+
+    def listen_to_events(self, pid, milliseconds):
+        """Starts taking down the accessibility events of the process and
+        returns once the probe listens; events_heard() gives what it heard.
+        Raises unittest.SkipTest when the probe cannot listen to a process
+        of the other bitness."""
+        err = tempfile.TemporaryFile()
+        listener = subprocess.Popen(["wine", str(self.exe), "events", str(pid), str(milliseconds)],
+                                    env=self.wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=err)
+        if listener.stdout.readline().strip() != b"ready":
+            code = listener.wait(timeout=PROBE_TIMEOUT)
+            listener.stdout.close()
+            err.seek(0)
+            why = err.read().decode("utf-8", "replace").strip()
+            err.close()
+            if code == 4:
+                raise unittest.SkipTest(why)
+            raise HarnessError(f"halvorn_probe events exited {code}: {why}")
+        listener.err = err
+        return listener
+
+    @staticmethod
+    def events_heard(listener):
+        out, _ = listener.communicate(timeout=PROBE_TIMEOUT + 600)
+        listener.err.close()
+        return [json.loads(line) for line in out.decode("utf-8").splitlines() if line.strip()]
+
 
 # --------------------------------------------------------------------------
 # The program under test

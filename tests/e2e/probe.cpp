@@ -7,6 +7,14 @@
 //   halvorn_probe settext HWND TEXT          send WM_SETTEXT
 //   halvorn_probe close HWND                 post WM_CLOSE
 //   halvorn_probe key HWND VK [ctrl] [shift] post the key's down and up messages
+//   halvorn_probe acc HWND                   JSON of the window's accessible role, state and name
+//   halvorn_probe editview HWND              JSON of what a one-line edit box shows of its text
+//   halvorn_probe drop HWND PATH...          drop the paths on the window as the shell would
+//   halvorn_probe shortcut LNK TARGET        make a shell shortcut LNK pointing at TARGET
+//   halvorn_probe events PID MS              JSON lines of the accessibility events (name change
+//                                            to live region change) about the client areas of
+//                                            the process's windows for MS ms, after a line
+//                                            "ready" once listening; exit code 4: other bitness
 //
 // HWND is decimal or 0x-prefixed hexadecimal, as printed by `tree`.
 // Exit codes: 0 done, 1 bad usage, 2 no such window, 3 the window refused.
@@ -16,6 +24,8 @@
 // through a code page.
 
 #include <windows.h>
+#include <oleacc.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +182,12 @@ std::string topJson(HWND h) {
     s += ",\"owner\":" + hwndNum(GetWindow(h, GW_OWNER));
     s += ",\"iconic\":" + boolean(IsIconic(h) != FALSE);
     s += ",\"foreground\":" + boolean(GetForegroundWindow() == h);
+    // The keyboard focus of the window's thread: which of its controls
+    // keys go to, readable from outside where GetFocus is not.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    const DWORD thread = GetWindowThreadProcessId(h, nullptr);
+    s += ",\"focus\":" + hwndNum(GetGUIThreadInfo(thread, &gui) ? gui.hwndFocus : nullptr);
     std::vector<HWND> children;
     EnumChildWindows(h, collectChild, reinterpret_cast<LPARAM>(&children));
     s += ",\"children\":[";
@@ -250,7 +266,7 @@ bool parseHwnd(const wchar_t* arg, HWND& h) {
 int usage(const std::string& why) {
     err("halvorn_probe: " + why +
         "\nusage: halvorn_probe tree [all] | click HWND | settext HWND TEXT | close HWND |"
-        " key HWND VK [ctrl] [shift]\n");
+        " key HWND VK [ctrl] [shift] | acc HWND | editview HWND | drop HWND PATH... | shortcut LNK TARGET | events PID MS\n");
     return 1;
 }
 
@@ -306,6 +322,162 @@ int cmdKey(HWND h, const wchar_t* vkArg, bool ctrl, bool shift) {
     return posted(ok, "PostMessage of the key");
 }
 
+// MinGW's oleacc import library has a symbol of this name that is no GUID.
+constexpr GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// The role, state and name that a screen reader gets for the window's
+// client area, through the same request a screen reader makes.
+int cmdAcc(HWND h) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* acc = nullptr;
+    const HRESULT hr = AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
+                                                  reinterpret_cast<void**>(&acc));
+    if (FAILED(hr) || !acc) {
+        err("halvorn_probe: no accessible object, error " + num(static_cast<unsigned long long>(static_cast<DWORD>(hr))) + "\n");
+        return 3;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{}, state{};
+    BSTR name = nullptr;
+    const bool roleOk = SUCCEEDED(acc->get_accRole(self, &role)) && role.vt == VT_I4;
+    const bool stateOk = SUCCEEDED(acc->get_accState(self, &state)) && state.vt == VT_I4;
+    const bool nameOk = SUCCEEDED(acc->get_accName(self, &name)) && name;
+    std::string s = "{\"role\":" + (roleOk ? num(static_cast<long long>(role.lVal)) : std::string("null"));
+    s += ",\"state\":" + (stateOk ? num(static_cast<long long>(state.lVal)) : std::string("null"));
+    s += ",\"name\":" + (nameOk ? jsonString(std::wstring(name, SysStringLen(name))) : std::string("null"));
+    s += "}\n";
+    if (name) SysFreeString(name);
+    acc->Release();
+    CoUninitialize();
+    out(s);
+    return 0;
+}
+
+// Where the first and the last character of a one-line edit box stand in
+// its client area: a negative first means the text is scrolled left.
+int cmdEditView(HWND h) {
+    DWORD_PTR length = 0, first = 0, last = 0;
+    const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, flags, kTextTimeoutMs, &length) ||
+        !SendMessageTimeoutW(h, EM_POSFROMCHAR, 0, 0, flags, kTextTimeoutMs, &first) ||
+        !SendMessageTimeoutW(h, EM_POSFROMCHAR, length ? length - 1 : 0, 0, flags, kTextTimeoutMs, &last))
+        return posted(FALSE, "asking the edit box");
+    RECT client{};
+    GetClientRect(h, &client);
+    auto x = [](DWORD_PTR pos) { return static_cast<long long>(static_cast<short>(LOWORD(pos))); };
+    out("{\"length\":" + num(static_cast<unsigned long long>(length)) + ",\"first_x\":" + num(x(first)) +
+        ",\"last_x\":" + num(x(last)) + ",\"width\":" + num(static_cast<long long>(client.right)) + "}\n");
+    return 0;
+}
+
+// A drop as the shell makes it: a DROPFILES block with the paths, handed
+// over with WM_DROPFILES. The shell's block is memory of the receiving
+// process, so this one is written there too. It is not from that
+// process's heap, so the receiver's DragFinish cannot free it; Wine
+// refuses that free without harm, and the test process ends soon after.
+int cmdDrop(HWND h, int count, wchar_t** paths) {
+    std::vector<wchar_t> list;
+    for (int i = 0; i < count; ++i) {
+        list.insert(list.end(), paths[i], paths[i] + wcslen(paths[i]));
+        list.push_back(L'\0');
+    }
+    list.push_back(L'\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(header);
+    RECT client{};
+    GetClientRect(h, &client);
+    header.pt = {client.right / 2, client.bottom / 2};
+    header.fWide = TRUE;
+    std::vector<char> block(sizeof(header) + list.size() * sizeof(wchar_t));
+    memcpy(block.data(), &header, sizeof(header));
+    memcpy(block.data() + sizeof(header), list.data(), list.size() * sizeof(wchar_t));
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return posted(FALSE, "OpenProcess");
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const BOOL written = remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    CloseHandle(process);
+    if (!written) return posted(FALSE, "writing the drop into the process");
+    return posted(PostMessageW(h, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0), "PostMessage WM_DROPFILES");
+}
+
+
+LRESULT CALLBACK eventWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_APP) return DefWindowProcW(w, msg, wp, lp);
+    HWND h = reinterpret_cast<HWND>(lp);
+    bool ok = true;
+    out("{\"event\":" + num(static_cast<unsigned long long>(wp)) + ",\"hwnd\":" + hwndNum(h) +
+        ",\"text\":" + jsonString(windowText(h, ok)) + "}\n");
+    return 0;
+}
+
+bool sameBitness(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    BOOL theirs = FALSE, ours = FALSE;
+    const bool known = process && IsWow64Process(process, &theirs) && IsWow64Process(GetCurrentProcess(), &ours);
+    if (process) CloseHandle(process);
+    return !known || theirs == ours;
+}
+
+int cmdShortcut(const wchar_t* lnk, const wchar_t* target) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(hr)) hr = link->SetPath(target);
+    if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) hr = file->Save(lnk, TRUE);
+    if (file) file->Release();
+    if (link) link->Release();
+    CoUninitialize();
+    return posted(SUCCEEDED(hr), "making the shortcut");
+}
+
+// Wine hands accessibility events to another process only through a hook
+// that runs inside the program, so the hook is the spy library beside the
+// probe, and it reports back to a window of ours.
+int cmdEvents(const wchar_t* pidArg, const wchar_t* msArg) {
+    wchar_t* end = nullptr;
+    const unsigned long pid = std::wcstoul(pidArg, &end, 0);
+    if (!end || *end) return usage("not a process id: " + utf8(pidArg));
+    const unsigned long ms = std::wcstoul(msArg, &end, 0);
+    if (!end || *end) return usage("not a number of milliseconds: " + utf8(msArg));
+    if (!sameBitness(pid)) {
+        err("halvorn_probe: the spy library cannot go into a process of the other bitness\n");
+        return 4;
+    }
+    std::wstring spyPath(MAX_PATH, L'\0');
+    spyPath.resize(GetModuleFileNameW(nullptr, &spyPath[0], MAX_PATH));
+    spyPath = spyPath.substr(0, spyPath.find_last_of(L'\\') + 1) + L"halvorn_event_spy.dll";
+    HMODULE spy = LoadLibraryW(spyPath.c_str());
+    auto proc = spy ? reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(GetProcAddress(spy, "spyEvent"))) : nullptr;
+    if (!proc) return posted(FALSE, "loading halvorn_event_spy.dll");
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = eventWindowProc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"HalvornProbeEvents";
+    RegisterClassW(&cls);
+    HWND window = CreateWindowW(cls.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    HWINEVENTHOOK hook = window ? SetWinEventHook(EVENT_OBJECT_NAMECHANGE, 0x8019, spy, proc, pid, 0, WINEVENT_INCONTEXT)
+                                : nullptr;
+    if (!hook) return posted(FALSE, "SetWinEventHook");
+    out("ready\n");
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    UnhookWinEvent(hook);
+    DestroyWindow(window);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -341,6 +513,24 @@ int wmain(int argc, wchar_t** argv) {
             else return usage("unknown modifier: " + utf8(m));
         }
         return cmdKey(h, argv[3], ctrl, shift);
+    }
+    if (cmd == L"acc" || cmd == L"editview") {
+        if (argc != 3) return usage(utf8(cmd) + " takes one window handle");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        return cmd == L"acc" ? cmdAcc(h) : cmdEditView(h);
+    }
+    if (cmd == L"drop") {
+        if (argc < 4) return usage("drop takes a window handle and one or more paths");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        return cmdDrop(h, argc - 3, argv + 3);
+    }
+    if (cmd == L"shortcut") {
+        if (argc != 4) return usage("shortcut takes the shortcut's path and its target");
+        return cmdShortcut(argv[2], argv[3]);
+    }
+    if (cmd == L"events") {
+        if (argc != 4) return usage("events takes a process id and a number of milliseconds");
+        return cmdEvents(argv[2], argv[3]);
     }
     return usage("unknown command: " + utf8(cmd));
 }

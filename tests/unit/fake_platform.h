@@ -23,6 +23,7 @@ public:
     std::vector<std::string> folders;           // folders that exist, for pathExists
     std::deque<std::optional<std::string>> pickerAnswers;
     std::vector<std::string> pickerTitles;
+    std::vector<std::string> pickerStarts;      // the start folder of every picker shown
     std::vector<Message> messages;
     std::vector<std::string> pathsAsked;        // every pathExists argument
     std::vector<std::string> deletesTried;
@@ -37,8 +38,9 @@ public:
     static Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
     static std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-    std::optional<std::string> pickFolder(const std::string& title) override {
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& startFolder) override {
         pickerTitles.push_back(title);
+        pickerStarts.push_back(startFolder);
         if (pickerAnswers.empty()) return std::nullopt;
         auto answer = pickerAnswers.front();
         pickerAnswers.pop_front();

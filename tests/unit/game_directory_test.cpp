@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "app/app.h"
 #include "app/names.h"
 #include "app/texts.h"
@@ -137,6 +140,87 @@ TEST_F(GameDirectoryTest, FolderNameTheCodePageCannotHoldIsRefused) {
     EXPECT_EQ(stored(), kGame);
 }
 
+TEST_F(GameDirectoryTest, PickerOpensAtTheFolderInThePathBox) {
+    choose(std::nullopt);
+    choose("E:\\反恐 精英");
+    choose(std::nullopt);
+    EXPECT_EQ(platform.pickerStarts, (std::vector<std::string>{"", "", "E:\\反恐 精英"}));
+}
+
+TEST_F(GameDirectoryTest, DroppedItemStandsForAFolderOnlyWhenItIsOneOrTheGameExe) {
+    struct Case {
+        std::string path;
+        bool isFolder;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"E:\\反恐 精英", true, "E:\\反恐 精英"},
+        {"E:\\CS16\\cstrike.exe", true, "E:\\CS16\\cstrike.exe"},  // a folder so named
+        {"E:\\CS16\\cstrike.exe", false, "E:\\CS16"},
+        {"E:\\CS16\\CStrike.EXE", false, "E:\\CS16"},
+        {"D:\\cstrike.exe", false, "D:\\"},
+        {"E:\\CS16\\hl.exe", false, std::nullopt},
+        {"E:\\CS16\\cstrike.exe.lnk", false, std::nullopt},
+        {"E:\\CS16\\my cstrike.exe", false, std::nullopt},
+        {"cstrike.exe", false, std::nullopt},
+        {"", true, std::nullopt},
+    };
+    clock.advance(4000);
+    for (const Case& c : cases) {
+        ui().setContent(el::pathBox, "before");
+        const bool taken = app.dropped(c.path, c.isFolder);
+        EXPECT_EQ(taken, c.folder.has_value()) << c.path;
+        EXPECT_EQ(ui().content(el::pathBox), c.folder.value_or("before")) << c.path;
+    }
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(GameDirectoryTest, DroppedFolderIsTakenExactlyAsAPickedOne) {
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool writeFails;
+    };
+    const Case cases[] = {
+        {"plain", "E:\\反恐 精英", false},
+        {"unstorable name", "E:\\games\xF0\x9F\x8E\xAE", false},
+        {"store not writable", "E:\\CS16", true},
+    };
+    for (const Case& c : cases) {
+        auto outcome = [&](bool drop) {
+            FakePlatform p;
+            p.files[kStore] = FakePlatform::bytes("old");
+            if (c.writeFails) p.failingWrites[kStore] = FileResult::failure("拒绝访问。 (错误代码 5)", 5);
+            App a{p};
+            VirtualClock clk{a};
+            clk.advance(4000);
+            if (drop) {
+                a.dropped(c.folder, true);
+            } else {
+                p.pickerAnswers.push_back(c.folder);
+                clk.click(el::browseButton);
+            }
+            std::string messages;
+            for (const auto& m : p.messages) messages += m.title + "|" + m.text + "\n";
+            return std::make_tuple(a.ui().content(el::pathBox), FakePlatform::str(p.files.at(kStore)), messages);
+        };
+        const auto dropped = outcome(true);
+        EXPECT_EQ(dropped, outcome(false)) << c.what;
+        EXPECT_EQ(std::get<2>(dropped).empty(), !c.writeFails && c.folder.find('\xF0') == std::string::npos)
+            << c.what << ": a message exactly when something went wrong";
+    }
+}
+
+TEST_F(GameDirectoryTest, DropWhileTheCoverIsShownIsNotTaken) {
+    store(kGame);
+    EXPECT_FALSE(app.dropped("E:\\Other", true));
+    EXPECT_EQ(stored(), kGame);
+    clock.advance(4000);
+    EXPECT_EQ(ui().content(el::pathBox), kGame);
+    EXPECT_TRUE(app.dropped("E:\\Other", true));
+    EXPECT_EQ(stored(), "E:\\Other");
+}
+
 TEST_F(GameDirectoryTest, CheckFollowsTheFolderBothWaysButNeverHidesTheButton) {
     makeGame(kGame);
     choose(kGame);
@@ -201,9 +285,9 @@ TEST_F(GameDirectoryTest, TicksDuringThePickerSeeTheOldFolder) {
     makeGame(kGame);
     struct TickingPicker : FakePlatform {
         App* app = nullptr;
-        std::optional<std::string> pickFolder(const std::string& title) override {
+        std::optional<std::string> pickFolder(const std::string& title, const std::string& start) override {
             app->ticked(el::checkTimer);
-            return FakePlatform::pickFolder(title);
+            return FakePlatform::pickFolder(title, start);
         }
     } picker;
     picker.files = platform.files;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/names.h"
 #include "app/windows.h"
@@ -50,6 +52,72 @@ TEST(WindowDefinitions, InitialStateMatchesTheLayout) {
     EXPECT_EQ(find(w, el::fillTimer).period, 4000);
     EXPECT_EQ(find(w, el::interceptionTimer).period, 0);
     EXPECT_GE(find(w, el::pathHolder).place.top, w.height) << "the path holder is out of sight";
+}
+
+// Where a stop of the keyboard's walk lies in the window. Page headers lie
+// along the tab control's top edge, in page order from the left, in the strip
+// above the first page content (23 pixels below the edge at the least).
+Place windowPlace(const WindowDef& w, const FocusStop& s) {
+    if (!s.element) {
+        const Place tab = find(w, el::tabControl).place;
+        return {tab.left + s.pageHeader, tab.top, 1, 23};
+    }
+    Place p = find(w, s.element).place;
+    for (const char* parent = find(w, s.element).parent; parent; parent = find(w, parent).parent) {
+        p.left += find(w, parent).place.left;
+        p.top += find(w, parent).place.top;
+    }
+    return p;
+}
+
+// Reading order: a box that shares most of its height with another lies in
+// the same line and reads after it when further right; otherwise the higher
+// box reads first.
+bool readsBefore(const Place& a, const Place& b) {
+    const int overlap = std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
+    if (2 * overlap >= std::min(a.height, b.height)) return a.left < b.left;
+    return a.top < b.top;
+}
+
+// The page a stop is shown on; None for what every page shows.
+Page pageOf(const WindowDef& w, const FocusStop& s) {
+    if (!s.element) return Page::None;
+    for (const ElementDef* e = &find(w, s.element);; e = &find(w, e->parent))
+        if (e->page != Page::None || !e->parent) return e->page;
+}
+
+std::string nameOf(const FocusStop& s) {
+    return s.element ? s.element : "page header " + std::to_string(s.pageHeader);
+}
+
+TEST(FocusOrder, FollowsTheReadingOrderOfThePlaces) {
+    const WindowDef& w = mainWindowDef();
+    const auto& order = w.focusOrder;
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            // Controls of different pages are never seen together.
+            const Page a = pageOf(w, order[i]), b = pageOf(w, order[j]);
+            if (a != Page::None && b != Page::None && a != b) continue;
+            EXPECT_FALSE(readsBefore(windowPlace(w, order[j]), windowPlace(w, order[i])))
+                << nameOf(order[j]) << " reads before " << nameOf(order[i]) << " but comes after it";
+        }
+}
+
+TEST(FocusOrder, ListsEveryReachableControlAndEveryHeaderOnce) {
+    for (const WindowDef* w : {&mainWindowDef(), &usageWindowDef()}) {
+        std::multiset<std::string> listed, expected;
+        for (const FocusStop& s : w->focusOrder) listed.insert(nameOf(s));
+        for (size_t page = 0; page < w->pageTitles.size(); ++page)
+            expected.insert(nameOf({nullptr, static_cast<int>(page)}));
+        for (const ElementDef& e : w->elements) {
+            // Beyond its parent's edge an element can be neither seen nor reached.
+            const int parentWidth = e.parent ? find(*w, e.parent).place.width : w->width;
+            const int parentHeight = e.parent ? find(*w, e.parent).place.height : w->height;
+            if (takesFocus(e.kind) && e.place.left < parentWidth && e.place.top < parentHeight)
+                expected.insert(e.name);
+        }
+        EXPECT_EQ(listed, expected) << w->title;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "platform/win32/path_box.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+namespace halvorn::win32 {
+namespace {
+
+constexpr wchar_t kTipProp[] = L"HalvornWholeTextTip";
+
+std::wstring textOf(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+TOOLINFOW toolFor(HWND box, const wchar_t* text) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(box);
+    tool.uId = reinterpret_cast<UINT_PTR>(box);
+    tool.lpszText = const_cast<wchar_t*>(text);
+    return tool;
+}
+
+}  // namespace
+
+void attachWholeTextTip(HWND box, HFONT font) {
+    INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&classes);
+    // Owned by the top-level window, so it goes when the window goes.
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               GetAncestor(box, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!tip) return;
+    SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // A long path breaks into lines rather than running off the screen.
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, (area.right - area.left) / 2);
+    TOOLINFOW tool = toolFor(box, L"");
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SetPropW(box, kTipProp, tip);
+}
+
+void setWholeTextTipFont(HWND box, HFONT font) {
+    if (HWND tip = static_cast<HWND>(GetPropW(box, kTipProp)))
+        SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+void showTextEnd(HWND box) {
+    const std::wstring text = textOf(box);
+    const auto end = static_cast<WPARAM>(text.size());
+    // The caret at the end shows the end; the box is read-only, so the
+    // caret there changes nothing else.
+    SendMessageW(box, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
+    if (HWND tip = static_cast<HWND>(GetPropW(box, kTipProp))) {
+        TOOLINFOW tool = toolFor(box, text.c_str());
+        SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+}  // namespace halvorn::win32
