@@ -217,18 +217,17 @@ class KeyboardTest(Steps, harness.ProgramTestCase):
                 self.pretend_windows_version(version)
                 program = self.install(f"install-{version}")
                 tree = self.launch(program)
-                status = [c for c in tree.controls(self.main(tree)) if c["text"] == INVALID][0]
                 try:
+                    status = [c for c in tree.controls(self.main(tree)) if c["text"] == INVALID][0]
                     listener = self.h.probe.listen_to_events(self.main(tree)["pid"], 6000)
-                except unittest.SkipTest:
+                    self.h.probe.drop(self.main(tree)["hwnd"], self.h.wine.windows_path(game))
+                    self.wait_status(VALID)
+                    heard = self.h.probe.events_heard(listener)
+                    self.assertIn({"event": event, "hwnd": status["hwnd"], "text": VALID}, heard,
+                                  f"the status label's change was not announced on {version}")
+                finally:
+                    # Whatever happened, the next case must not meet this instance.
                     self.close_program(program)
-                    raise
-                self.h.probe.drop(self.main(tree)["hwnd"], self.h.wine.windows_path(game))
-                self.wait_status(VALID)
-                heard = self.h.probe.events_heard(listener)
-                self.assertIn({"event": event, "hwnd": status["hwnd"], "text": VALID}, heard,
-                              f"the status label's change was not announced on {version}")
-                self.close_program(program)
 
     def pretend_windows_version(self, version):
         """The Windows version Wine reports to the program, until the test ends."""
