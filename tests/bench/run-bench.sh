@@ -71,7 +71,7 @@ awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
     bytes["bare_window.exe"] = size_bare; bytes["anchor_window.exe"] = size_anchor; bytes["halvorn.exe"] = size_halvorn
     printf "%-12s %-32s %-18s %s\n", "", "first paint: median (min-max, runs)", "working set idle", "exe size"
   }
-  { paint[$1] = $2; ws[$1] = $6
+  { paint[$1] = $2; fastest[$1] = $3; ws[$1] = $6
     printf "%-12s %6d ms (%d-%d ms, %d runs)%8s %9d KiB %9d bytes\n", label[$1], $2, $3, $4, $5, "", $6, bytes[$1] }
   function verdict(value, limit) { return value <= limit ? "within budget" : "OVER budget" }
   END {
@@ -80,6 +80,9 @@ awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
       rp = paint[h] / paint[a]; rw = ws[h] / ws[a]
       printf "halvorn / anchor: first paint %.2fx, working set %.2fx (budget <= %.1fx each: %s, %s)\n",
              rp, rw, budget, verdict(rp, budget), verdict(rw, budget)
+      # On a busy machine the medians wander; the fastest runs show the
+      # work each program cannot avoid.
+      if (fastest[a] > 0) printf "fastest runs: halvorn / anchor %.2fx\n", fastest[h] / fastest[a]
     }
     printf "halvorn exe size: %d bytes = %.0f KiB (budget <= %d KiB: %s)\n",
            size_halvorn, size_halvorn / 1024, budget_bytes / 1024, verdict(size_halvorn, budget_bytes)
