@@ -45,3 +45,8 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
   localedef -i zh_CN -f UTF-8 zh_CN.UTF-8 || true
 fi
+
+# Only on request (it is large): diffoscope, to show where two builds differ.
+if [ "${1:-}" = diffoscope ] && ! command -v diffoscope >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends diffoscope >/dev/null
+fi

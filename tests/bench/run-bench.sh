@@ -1,10 +1,38 @@
 #!/usr/bin/env bash
-# Prints Halvorn's size, its start-up to first paint and its memory under
-# Wine, beside a bare window built the same way. Figures only: it fails only
-# when something cannot run at all.
+# Prints Halvorn's start-up to first paint, its memory once idle and its size
+# under Wine, beside two yardsticks built the same way: a bare window, and a
+# window that draws a line of Chinese in a CJK face (the least a program with
+# this UI must do). Figures only: it fails only when something cannot run.
+#   run-bench.sh MINGW_BUILD [EXE]
+# The bench programs come from MINGW_BUILD; the exe measured is EXE, else
+# $HALVORN_BENCH_EXE, else MINGW_BUILD's own halvorn.exe. Measure the 32-bit
+# release with the bench programs of a 32-bit build.
 set -euo pipefail
 win_build=$(realpath "$1")
+exe=$(realpath "${2:-${HALVORN_BENCH_EXE:-$win_build/platform/win32/halvorn.exe}}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
+runs=${HALVORN_BENCH_RUNS:-9}
+idle_ms=5000  # past the loading cover's four seconds: the program is idle then
+budget_ratio=1.3
+budget_bytes=$((300 * 1024))
+
+bench="$win_build/tests/bench"
+for f in "$exe" "$bench/bare_window.exe" "$bench/anchor_window.exe" "$bench/first_paint.exe"; do
+  [ -f "$f" ] || { echo "missing: $f (build the MinGW build with its tests first)" >&2; exit 1; }
+done
+
+# 32 or 64, from the machine field of the PE header.
+bits() {
+  local pe machine
+  pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')
+  case "$machine" in 014c) echo 32 ;; 8664) echo 64 ;; *) echo "?" ;; esac
+}
+if [ "$(bits "$exe")" != "$(bits "$bench/anchor_window.exe")" ]; then
+  echo "WARNING: halvorn is $(bits "$exe")-bit but the yardsticks are $(bits "$bench/anchor_window.exe")-bit:" \
+       "the ratios below compare unlike programs; use the bench programs of a matching build." >&2
+fi
+
 export WINEPREFIX
 WINEPREFIX=$(bash "$root/tools/wine-prefix.sh" "${HALVORN_WINEPREFIX:-$root/build/wineprefix}")
 export LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -13,6 +41,7 @@ display=""
 for n in $(seq 60 89); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
+[ -n "$display" ] || { echo "no free display number for Xvfb" >&2; exit 1; }
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 scratch=$(mktemp -d)
@@ -21,15 +50,40 @@ trap cleanup EXIT
 export DISPLAY="$display"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
-exe="$win_build/platform/win32/halvorn.exe"
-cp "$exe" "$win_build/tests/bench/bare_window.exe" "$win_build/tests/bench/first_paint.exe" "$scratch/"
-format=$(LC_ALL=C x86_64-w64-mingw32-objdump -f "$exe" | sed -n "s/.*file format //p")
-echo "halvorn.exe ($format): $(stat -c %s "$exe") bytes; imports: $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {printf "%s ", $3}')"
-echo "bare_window.exe: $(stat -c %s "$scratch/bare_window.exe") bytes"
+cp "$exe" "$scratch/halvorn.exe"
+cp "$bench/bare_window.exe" "$bench/anchor_window.exe" "$bench/first_paint.exe" "$scratch/"
 cd "$scratch"
+size() { stat -c %s "$1"; }
+echo "halvorn: $exe ($(bits "$exe")-bit)"
+echo "imports: $(x86_64-w64-mingw32-objdump -p halvorn.exe | awk '/DLL Name/ {printf "%s ", $3}')"
+
 # A wineserver started by a wine call inherits its output and would keep a
 # captured pipe open; one started here, apart, keeps it clean.
 wineserver -p >/dev/null 2>&1 </dev/null
-wine first_paint.exe bare_window.exe 1 >/dev/null  # warm Wine up first
-echo "bare window: $(wine first_paint.exe bare_window.exe 9)"
-echo "halvorn:     $(wine first_paint.exe halvorn.exe 9)"
+wine first_paint.exe 1 0 bare_window.exe anchor_window.exe halvorn.exe >/dev/null  # warm Wine and its font cache
+wine first_paint.exe "$runs" "$idle_ms" bare_window.exe anchor_window.exe halvorn.exe | tr -d '\r' >figures.tsv
+
+awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
+    -v size_bare="$(size bare_window.exe)" -v size_anchor="$(size anchor_window.exe)" \
+    -v size_halvorn="$(size halvorn.exe)" '
+  BEGIN {
+    label["bare_window.exe"] = "bare window"; label["anchor_window.exe"] = "CJK anchor"; label["halvorn.exe"] = "halvorn"
+    bytes["bare_window.exe"] = size_bare; bytes["anchor_window.exe"] = size_anchor; bytes["halvorn.exe"] = size_halvorn
+    printf "%-12s %-32s %-18s %s\n", "", "first paint: median (min-max, runs)", "working set idle", "exe size"
+  }
+  { paint[$1] = $2; fastest[$1] = $3; ws[$1] = $6
+    printf "%-12s %6d ms (%d-%d ms, %d runs)%8s %9d KiB %9d bytes\n", label[$1], $2, $3, $4, $5, "", $6, bytes[$1] }
+  function verdict(value, limit) { return value <= limit ? "within budget" : "OVER budget" }
+  END {
+    a = "anchor_window.exe"; h = "halvorn.exe"
+    if (paint[a] > 0 && ws[a] > 0 && (h in paint)) {
+      rp = paint[h] / paint[a]; rw = ws[h] / ws[a]
+      printf "halvorn / anchor: first paint %.2fx, working set %.2fx (budget <= %.1fx each: %s, %s)\n",
+             rp, rw, budget, verdict(rp, budget), verdict(rw, budget)
+      # On a busy machine the medians wander; the fastest runs show the
+      # work each program cannot avoid.
+      if (fastest[a] > 0) printf "fastest runs: halvorn / anchor %.2fx\n", fastest[h] / fastest[a]
+    }
+    printf "halvorn exe size: %d bytes = %.0f KiB (budget <= %d KiB: %s)\n",
+           size_halvorn, size_halvorn / 1024, budget_bytes / 1024, verdict(size_halvorn, budget_bytes)
+  }' figures.tsv

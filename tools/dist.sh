@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the release into dist/: halvorn.exe (32-bit, runs on every Windows
+# from 7 SP1), halvorn-x64.exe, and SHA256SUMS for players to check their
+# download against. The build is reproducible: the same commit gives the same
+# bytes in any folder at any time, with the same Debian toolchain.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/deps.sh"
+
+build_release() {  # ARCH
+  local dir="$root/build/dist-$1"
+  cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$1.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DHALVORN_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$dir" -j2
+}
+build_release i686
+build_release x86_64
+
+dist="$root/dist"
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$root/build/dist-i686/platform/win32/halvorn.exe" "$dist/halvorn.exe"
+cp "$root/build/dist-x86_64/platform/win32/halvorn.exe" "$dist/halvorn-x64.exe"
+(cd "$dist" && sha256sum halvorn.exe halvorn-x64.exe >SHA256SUMS)
+
+echo "Toolchain: $(i686-w64-mingw32-g++ --version | head -n1); $(x86_64-w64-mingw32-g++ --version | head -n1);" \
+  "$(i686-w64-mingw32-ld --version | head -n1)"
+echo "Release in $dist:"
+cat "$dist/SHA256SUMS"
