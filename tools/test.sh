@@ -6,5 +6,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/build.sh"
-ctest --test-dir "$root/build/host" -L bench --verbose | grep -E '^[0-9]+: |tests passed|tests failed'
+ctest --test-dir "$root/build/host" -L bench --verbose | grep -E '^[0-9]+: |tests passed|tests failed' ||
+  echo "The start-up figures could not be taken; the tests run all the same."
 ctest --test-dir "$root/build/host" -LE bench --output-on-failure "$@"

@@ -60,7 +60,8 @@ echo "imports: $(x86_64-w64-mingw32-objdump -p halvorn.exe | awk '/DLL Name/ {pr
 # A wineserver started by a wine call inherits its output and would keep a
 # captured pipe open; one started here, apart, keeps it clean.
 wineserver -p >/dev/null 2>&1 </dev/null
-wine first_paint.exe 1 0 bare_window.exe anchor_window.exe halvorn.exe >/dev/null  # warm Wine and its font cache
+# Warm Wine and its font cache; a hiccup here is no figure, so it is let pass.
+wine first_paint.exe 1 0 bare_window.exe anchor_window.exe halvorn.exe >/dev/null 2>&1 || true
 wine first_paint.exe "$runs" "$idle_ms" bare_window.exe anchor_window.exe halvorn.exe | tr -d '\r' >figures.tsv
 
 awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
