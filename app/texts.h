@@ -57,9 +57,11 @@ inline constexpr const char* repairedIntoTwin =
     "游戏目录位于受保护的文件夹，本程序无权写入：";
 inline constexpr const char* twinWritten = "已改为写入系统为游戏另存的副本，游戏会读取这个副本：";
 
-// One line of what to do, by the system's error.
+// One line of what to do, by the system's error. Windows refuses a rename
+// over a file the game holds open as access denied too, so that line also
+// names the game.
 inline constexpr const char* adviceAccessDenied =
-    "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹。";
+    "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹；若游戏正在运行，请先退出游戏。";
 inline constexpr const char* adviceSharingViolation = "建议：先退出游戏，再进行修复。";
 inline constexpr const char* advicePathNotFound =
     "建议：所选文件夹中没有 platform\\config 文件夹，请确认选择的是游戏主目录。";

@@ -33,7 +33,7 @@ MINIMIZE = "最小化"
 CLOSE = "关闭"
 
 FAILURE_START = "修复失败，未能写入文件：\r\n"
-ADVICE_ACCESS_DENIED = "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹。"
+ADVICE_ACCESS_DENIED = "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹；若游戏正在运行，请先退出游戏。"
 ADVICE_NO_CONFIG = "建议：所选文件夹中没有 platform\\config 文件夹，请确认选择的是游戏主目录。"
 OLD_FILE_KEPT = "原文件未作改动。"
 ARCHIVE_WARNING = "本程序正在压缩包的临时文件夹中运行："
