@@ -117,7 +117,10 @@ SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
     const POINT at = keptOnArea(x, y, width, height, area);
     DWORD style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
     if (def.minimizeButton) style |= WS_MINIMIZEBOX;
-    hwnd_ = CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, kRootClass,
+    DWORD exStyle = owner ? 0 : WS_EX_APPWINDOW;
+    // What DragAcceptFiles would set, without loading the shell for it.
+    if (events_.dropped) exStyle |= WS_EX_ACCEPTFILES;
+    hwnd_ = CreateWindowExW(exStyle, kRootClass,
                             widen(def.title).c_str(), style, at.x, at.y, width, height, owner, nullptr,
                             GetModuleHandleW(nullptr), this);
     createSystemButtons();
@@ -126,7 +129,6 @@ SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
     // The scale asked for beforehand was the desktop's or the owner's; the
     // monitor the window landed on may have its own.
     if (hwnd_ && dpiOf(hwnd_) != dpi_) changeDpi(dpiOf(hwnd_), nullptr);
-    if (events_.dropped) DragAcceptFiles(hwnd_, TRUE);
     apply();
 }
 
