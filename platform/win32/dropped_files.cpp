@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/win32/shell.h"
 #include "platform/win32/skin_window.h"
 #include "platform/win32/text.h"
 
@@ -41,17 +42,17 @@ std::wstring shortcutTarget(const std::wstring& path) {
 
 std::optional<DroppedItem> takeFirstDroppedItem(HDROP drop) {
     std::optional<DroppedItem> item;
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
-        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (shell::dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+        const UINT length = shell::dragQueryFile(drop, 0, nullptr, 0);
         std::vector<wchar_t> path(static_cast<size_t>(length) + 1, L'\0');
-        if (length > 0 && DragQueryFileW(drop, 0, path.data(), length + 1) == length) {
+        if (length > 0 && shell::dragQueryFile(drop, 0, path.data(), length + 1) == length) {
             const std::wstring meant = shortcutTarget(std::wstring(path.data(), length));
             const DWORD attributes = GetFileAttributesW(meant.c_str());
             const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
             item = DroppedItem{narrow(meant), isFolder};
         }
     }
-    DragFinish(drop);
+    shell::dragFinish(drop);
     return item;
 }
 

@@ -184,11 +184,13 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content) 
     // a rename. Process id and counter keep concurrent writers apart; a
     // leftover of a crashed run with a recycled id only costs a retry.
     static std::atomic<unsigned long> counter{0};
-    const std::wstring stem = target + L".halvorn-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    // Numbers go through to_string: to_wstring would link in the whole wide
+    // printf engine for two integers.
+    const std::wstring stem = target + widen(".halvorn-" + std::to_string(GetCurrentProcessId()) + "-");
     std::wstring temporary;
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = stem + std::to_wstring(++counter) + L".tmp";
+        temporary = stem + widen(std::to_string(++counter)) + L".tmp";
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE) {

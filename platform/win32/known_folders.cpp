@@ -1,5 +1,6 @@
 #include "platform/win32/known_folders.h"
 
+#include "platform/win32/shell.h"
 #include "platform/win32/text.h"
 
 #include <windows.h>
@@ -14,7 +15,7 @@ namespace {
 std::string knownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) folder = narrow(path);
+    if (SUCCEEDED(shell::getKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) folder = narrow(path);
     CoTaskMemFree(path);
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     return folder;

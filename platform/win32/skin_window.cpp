@@ -23,6 +23,10 @@ constexpr int kCloseId = 51;
 constexpr int kHeaderId = 60;   // + page
 constexpr int kElementId = 100; // + index in the definition
 
+// Posted by a new window to itself: what its first paint does without
+// comes after it.
+constexpr UINT kFinishCreating = WM_APP + 1;
+
 bool isTextual(Kind k) { return k != Kind::Timer && k != Kind::Frame && k != Kind::Picture; }
 
 // The work area of the monitor the window opens on: its owner's, or the
@@ -113,17 +117,18 @@ SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
     const POINT at = keptOnArea(x, y, width, height, area);
     DWORD style = WS_POPUP | WS_SYSMENU | WS_CLIPCHILDREN;
     if (def.minimizeButton) style |= WS_MINIMIZEBOX;
-    hwnd_ = CreateWindowExW(owner ? 0 : WS_EX_APPWINDOW, kRootClass,
+    DWORD exStyle = owner ? 0 : WS_EX_APPWINDOW;
+    // What DragAcceptFiles would set, without loading the shell for it.
+    if (events_.dropped) exStyle |= WS_EX_ACCEPTFILES;
+    hwnd_ = CreateWindowExW(exStyle, kRootClass,
                             widen(def.title).c_str(), style, at.x, at.y, width, height, owner, nullptr,
                             GetModuleHandleW(nullptr), this);
-    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(art_.appIcon(32)));
-    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(art_.appIcon(16)));
     createSystemButtons();
     createChildren();
+    PostMessageW(hwnd_, kFinishCreating, 0, 0);
     // The scale asked for beforehand was the desktop's or the owner's; the
     // monitor the window landed on may have its own.
     if (hwnd_ && dpiOf(hwnd_) != dpi_) changeDpi(dpiOf(hwnd_), nullptr);
-    if (events_.dropped) DragAcceptFiles(hwnd_, TRUE);
     apply();
 }
 
@@ -228,9 +233,47 @@ void SkinWindow::createChildren() {
     for (const ElementDef& def : defs) {
         Element e;
         e.def = &def;
+        e.shown = ui_.at(def.name);
         elements_.push_back(e);
     }
+    // A shown loading cover hides the tab control and all on it: those
+    // windows are made after the first paint, which then waits for
+    // nothing it does not show.
+    tabControlLater_ = coverShown();
+    createElements(false);
+    if (!tabControlLater_) createElements(true);
+    // The cover lies above the tab control whatever the order did.
+    for (Element& e : elements_)
+        if (e.def->kind == Kind::Cover)
+            SetWindowPos(e.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
 
+void SkinWindow::finishCreating() {
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(art_.appIcon(32)));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(art_.appIcon(16)));
+    if (!tabControlLater_) return;
+    tabControlLater_ = false;
+    createElements(true);
+    apply();
+}
+
+bool SkinWindow::liesOnTabControl(const ElementDef& e) const {
+    if (e.kind == Kind::TabControl) return false;
+    for (const char* parent = e.parent; parent;) {
+        const ElementDef* found = nullptr;
+        for (const Element& p : elements_)
+            if (std::string(p.def->name) == parent) found = p.def;
+        if (!found) return false;
+        if (found->kind == Kind::TabControl) return true;
+        parent = found->parent;
+    }
+    return false;
+}
+
+// The windows of the elements on the tab control, with its page headers,
+// or those of all the others.
+void SkinWindow::createElements(bool onTabControl) {
+    const auto& defs = ui_.def().elements;
     // Opaque label boxes must not cover a picture or the text of a label
     // whose box they overlap: pictures go on top, then labels whose box
     // starts lower. Where nothing overlaps, the order changes nothing.
@@ -244,24 +287,23 @@ void SkinWindow::createChildren() {
             return defs[a].place.top < defs[b].place.top;
         return a < b;
     });
+    if (onTabControl)
+        for (const Element& e : elements_)
+            if (e.def->kind == Kind::TabControl && e.hwnd) createTabHeaders(e.hwnd);
+    std::vector<HWND> made;
     for (size_t i : order) {
         Element& e = elements_[i];
         if (e.def->kind == Kind::Timer || e.def->kind == Kind::Frame) continue;
-        if (outsideParent(*e.def)) continue;
+        if (liesOnTabControl(*e.def) != onTabControl || outsideParent(*e.def)) continue;
         e.hwnd = createChild(*e.def, kElementId + static_cast<int>(i));
-        e.shown = ui_.at(e.def->name);
-        if (e.def->kind == Kind::TabControl) createTabHeaders(e.hwnd);
+        // What the new window shows; apply() brings it to the state.
+        e.shown.text = e.def->text ? e.def->text : "";
+        e.shown.disabled = false;
+        made.push_back(e.hwnd);
     }
     // Windows puts a new child beneath its older siblings; raising each in
-    // turn makes the later ones lie above, as in the definitions. The
-    // cover lies above the tab control whatever the order above did.
-    for (size_t i : order)
-        if (HWND h = elements_[i].hwnd) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    for (Element& e : elements_)
-        if (e.def->kind == Kind::Cover)
-            SetWindowPos(e.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    for (Element& e : elements_)
-        if (e.def->kind != Kind::Timer && e.def->kind != Kind::Frame) e.shown = ui_.at(e.def->name);
+    // turn makes the later ones lie above, as in the definitions.
+    for (HWND h : made) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 HWND SkinWindow::createChild(const ElementDef& e, int id) {
@@ -587,6 +629,9 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
         ScreenToClient(hwnd_, &p);
         return p.y < px(skin::titleHeight) ? HTCAPTION : HTCLIENT;
     }
+    case kFinishCreating:
+        finishCreating();
+        return 0;
     case WM_DPICHANGED:
         // Moved to a monitor of another scale, or the scale changed: take
         // the size the system proposes and lay everything out anew.

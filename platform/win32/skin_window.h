@@ -62,6 +62,9 @@ private:
     LRESULT handleRoot(UINT msg, WPARAM wp, LPARAM lp);
 
     void createChildren();
+    void createElements(bool onTabControl);
+    void finishCreating();
+    bool liesOnTabControl(const ElementDef& e) const;
     HWND createChild(const ElementDef& e, int id);
     void createTabHeaders(HWND tab);
     void createSystemButtons();
@@ -103,6 +106,7 @@ private:
     HWND close_ = nullptr;
     int selectedPage_ = 0;
     bool applying_ = false;
+    bool tabControlLater_ = false;  // its windows come after the first paint
     int dpi_ = 96;
 };
 

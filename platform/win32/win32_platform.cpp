@@ -7,6 +7,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/known_folders.h"
 #include "platform/win32/message_loop.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/skin_window.h"
 #include "platform/win32/text.h"
 
@@ -33,8 +34,8 @@ struct ComPtr {
 void openAt(IFileDialog& dialog, const std::string& folder) {
     if (folder.empty()) return;
     ComPtr<IShellItem> item;
-    if (SUCCEEDED(SHCreateItemFromParsingName(widen(folder).c_str(), nullptr, IID_IShellItem,
-                                              reinterpret_cast<void**>(item.put()))))
+    if (SUCCEEDED(shell::createItemFromParsingName(widen(folder).c_str(), nullptr, IID_IShellItem,
+                                                   reinterpret_cast<void**>(item.put()))))
         dialog.SetFolder(item.p);
 }
 

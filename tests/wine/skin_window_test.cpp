@@ -57,6 +57,13 @@ int fontHeight(HWND h) {
     return -lf.lfHeight;
 }
 
+// A new window makes what lies under its loading cover once the messages
+// after its first paint have run.
+void runPendingMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
 void changeDpi(HWND top, int dpi, RECT suggested) {
     SendMessageW(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
@@ -76,6 +83,7 @@ protected:
 
 TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    runPendingMessages();
     const HWND top = window.hwnd();
     const HWND browse = child(top, L"浏览");
     const HWND close = child(top, L"关闭");
@@ -116,6 +124,7 @@ TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
 
 TEST_F(SkinWindowDpi, FontsOfAScaleNoWindowShowsAnyMoreAreDeleted) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    runPendingMessages();
     const HWND browse = child(window.hwnd(), L"浏览");
     ASSERT_TRUE(browse);
     const HGDIOBJ first = reinterpret_cast<HGDIOBJ>(SendMessageW(browse, WM_GETFONT, 0, 0));
