@@ -34,6 +34,13 @@ bool hasDotComponent(const std::string& path) {
 
 }  // namespace
 
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
+
 bool isWithinFolder(const std::string& path, const std::string& folder) {
     const std::string root = withoutTrailingSeparators(folder);
     if (root.empty() || path.size() < root.size()) return false;

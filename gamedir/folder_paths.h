@@ -16,6 +16,10 @@ namespace halvorn {
 // empty folder contains nothing.
 bool isWithinFolder(const std::string& path, const std::string& folder);
 
+// Whether two names are the same but for the case of ASCII letters, as
+// Windows compares file names.
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b);
+
 // The copy of `path` that Windows writes instead, and reads first, for an
 // old program that may not write under a protected folder:
 // <LocalAppData>\VirtualStore followed by the path without its drive.

@@ -2,6 +2,7 @@
 
 #include "app/names.h"
 #include "app/texts.h"
+#include "gamedir/folder_paths.h"
 
 namespace halvorn {
 namespace {
@@ -26,15 +27,6 @@ void reportStoreFailure(Platform& platform, const std::string& file, const std::
     platform.showWarning(text::messageTitle,
                          "无法保存游戏目录到文件：\r\n" + file + "\r\n原因：" + reason +
                              "\r\n本次运行仍使用所选目录。");
-}
-
-bool sameIgnoringAsciiCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return i == a.size() && !b[i];
 }
 
 }  // namespace

@@ -11,20 +11,24 @@ namespace {
 
 const std::string kLine = "\r\n";
 
-// The file, the system's reason with its code, what to do about it, and
-// whether the old file is still there untouched.
-std::string failureText(const std::string& file, const FileResult& result, bool oldFileExisted) {
-    std::string message = text::repairFailed + kLine + file + kLine + text::failureReason + result.reason;
-    const std::string advice = adviceFor(result.code);
+// What went wrong with one file: the lead, the file, the reason, and one
+// line of what to do where the code has a common remedy.
+std::string problemText(const char* lead, const std::string& file, const std::string& reason,
+                        unsigned long code) {
+    std::string message = lead + kLine + file + kLine + text::failureReason + reason;
+    const std::string advice = adviceFor(code);
     if (!advice.empty()) message += kLine + advice;
-    if (oldFileExisted) message += kLine + text::oldFileKept;
     return message;
 }
 
 std::string twinFailureText(const char* lead, const std::string& twin, const FileResult& result) {
-    std::string message = lead + kLine + twin + kLine + text::failureReason + result.reason;
-    const std::string advice = adviceFor(result.code);
-    if (!advice.empty()) message += kLine + advice;
+    return problemText(lead, twin, result.reason, result.code);
+}
+
+// The repair's failure, and whether the old file is still there untouched.
+std::string failureText(const std::string& file, const FileResult& result, bool oldFileExisted) {
+    std::string message = problemText(text::repairFailed, file, result.reason, result.code);
+    if (oldFileExisted) message += kLine + text::oldFileKept;
     return message;
 }
 
@@ -61,8 +65,7 @@ void repairServerList(Ui& ui, Platform& platform) {
     if (folder.empty()) {
         // Between a status change and the next hint tick the button may
         // still be enabled; a path on the current drive's root is no repair.
-        platform.showWarning(text::messageTitle, text::repairFailed + kLine + file + kLine +
-                                                     text::failureReason + text::noFolderChosen);
+        platform.showWarning(text::messageTitle, problemText(text::repairFailed, file, text::noFolderChosen, 0));
         return;
     }
     const Bytes content(kMasterServerList.begin(), kMasterServerList.end());

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
-#include <string>
+#include "platform/win32/system_functions.h"
 
 namespace halvorn::win32 {
 namespace {
@@ -21,29 +21,23 @@ constexpr wchar_t kSelectedProp[] = L"HalvornSelectedTab";
 constexpr UINT_PTR kPageTabSubclass = 3;
 constexpr UINT_PTR kLiveRegionSubclass = 4;
 
-using CreateStdAccessibleObjectFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
-using LresultFromObjectFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+using CreateStdAccessibleObjectFn = HRESULT WINAPI(HWND, LONG, REFIID, void**);
+using LresultFromObjectFn = LRESULT WINAPI(REFIID, WPARAM, LPUNKNOWN);
 
 // oleacc.dll from the system folder, loaded when a screen reader first asks:
 // most runs never need it, and a copy planted beside the program must not
 // be the one loaded.
 struct Oleacc {
-    CreateStdAccessibleObjectFn createStd = nullptr;
-    LresultFromObjectFn lresultFromObject = nullptr;
+    CreateStdAccessibleObjectFn* createStd = nullptr;
+    LresultFromObjectFn* lresultFromObject = nullptr;
 };
 
 const Oleacc& oleacc() {
     static const Oleacc loaded = [] {
         Oleacc o;
-        wchar_t system[MAX_PATH] = {};
-        const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return o;
-        HMODULE module = LoadLibraryW((std::wstring(system) + L"\\oleacc.dll").c_str());
-        if (!module) return o;
-        o.createStd = reinterpret_cast<CreateStdAccessibleObjectFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "CreateStdAccessibleObject")));
-        o.lresultFromObject = reinterpret_cast<LresultFromObjectFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "LresultFromObject")));
+        const HMODULE module = loadSystemLibrary(L"oleacc.dll");
+        o.createStd = functionIn<CreateStdAccessibleObjectFn>(module, "CreateStdAccessibleObject");
+        o.lresultFromObject = functionIn<LresultFromObjectFn>(module, "LresultFromObject");
         return o;
     }();
     return loaded;
@@ -216,12 +210,9 @@ LRESULT CALLBACK liveRegionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
 // a screen reader understands. The version comes from RtlGetVersion, which
 // does not pretend to be an older Windows as GetVersionEx does.
 bool hasLiveRegions() {
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    using RtlGetVersionFn = LONG WINAPI(OSVERSIONINFOW*);
     static const bool has = [] {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFn>(
-                                      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                                : nullptr;
+        auto* getVersion = functionIn<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
         OSVERSIONINFOW v{};
         v.dwOSVersionInfoSize = sizeof(v);
         if (!getVersion || getVersion(&v) != 0) return false;

@@ -1,14 +1,14 @@
 #include "platform/win32/dpi.h"
 
+#include "platform/win32/system_functions.h"
+
 namespace halvorn::win32 {
 namespace {
 
-// Looked up, not imported: Windows 7 has neither function, and an import
-// of one would stop the program from starting there.
+// Looked up, not imported: Windows 7 has neither function.
 template <class F>
-F user32Function(const char* name) {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+F* user32Function(const char* name) {
+    return functionIn<F>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 int desktopDpi() {
@@ -21,14 +21,14 @@ int desktopDpi() {
 }  // namespace
 
 void becomePerMonitorDpiAware() {
-    using SetContext = BOOL(WINAPI*)(HANDLE);
+    using SetContext = BOOL WINAPI(HANDLE);
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, a handle value by definition.
     const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
     if (auto set = user32Function<SetContext>("SetProcessDpiAwarenessContext")) set(perMonitorV2);
 }
 
 int dpiOf(HWND hwnd) {
-    using GetForWindow = UINT(WINAPI*)(HWND);
+    using GetForWindow = UINT WINAPI(HWND);
     static const auto forWindow = user32Function<GetForWindow>("GetDpiForWindow");
     if (hwnd && forWindow) {
         const UINT dpi = forWindow(hwnd);

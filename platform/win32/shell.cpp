@@ -1,5 +1,7 @@
 #include "platform/win32/shell.h"
 
+#include "platform/win32/system_functions.h"
+
 namespace halvorn::win32::shell {
 namespace {
 
@@ -7,8 +9,8 @@ namespace {
 // system folder, never from beside the program.
 template <class Fn>
 Fn* shellFunction(const char* name) {
-    static const HMODULE shell32 = LoadLibraryW(L"shell32.dll");
-    return shell32 ? reinterpret_cast<Fn*>(reinterpret_cast<void*>(GetProcAddress(shell32, name))) : nullptr;
+    static const HMODULE shell32 = loadSystemLibrary(L"shell32.dll");
+    return functionIn<Fn>(shell32, name);
 }
 
 }  // namespace

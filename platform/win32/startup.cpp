@@ -2,6 +2,7 @@
 
 #include "gamedir/folder_paths.h"
 #include "platform/win32/files.h"
+#include "platform/win32/system_functions.h"
 #include "platform/win32/text.h"
 
 namespace halvorn::win32 {
@@ -39,11 +40,9 @@ void hardenProcess() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // Windows 7 has SetDefaultDllDirectories only with an update; without
     // it, taking the current folder off the search path is what is left.
-    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    const FARPROC found = kernel ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
-    const auto setDefault =
-        reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void (*)()>(found));
+    using SetDefaultDllDirectoriesCall = BOOL WINAPI(DWORD);
+    auto* setDefault =
+        functionIn<SetDefaultDllDirectoriesCall>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
     if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 
