@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ui.h"
+#include "app/model/ui.h"
 #include "platform/platform.h"
 #include "repair/interception.h"
 

@@ -1,6 +1,6 @@
 #include "repair/file_advice.h"
 
-#include "app/texts.h"
+#include "app/model/texts.h"
 
 namespace halvorn {
 

@@ -4,12 +4,12 @@
 #include <objbase.h>
 
 #include "app/app.h"
-#include "app/texts.h"
-#include "platform/win32/art.h"
-#include "platform/win32/dpi.h"
+#include "app/model/texts.h"
+#include "platform/win32/skin/art.h"
+#include "platform/win32/skin/dpi.h"
 #include "platform/win32/message_loop.h"
-#include "platform/win32/skin_window.h"
-#include "platform/win32/startup.h"
+#include "platform/win32/skin/skin_window.h"
+#include "platform/win32/system/startup.h"
 #include "platform/win32/win32_platform.h"
 
 using namespace halvorn;

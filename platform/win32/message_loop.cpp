@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/skin_window.h"
+#include "platform/win32/skin/skin_window.h"
 
 namespace halvorn::win32 {
 namespace {

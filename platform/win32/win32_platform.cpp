@@ -2,14 +2,14 @@
 
 #include <shobjidl.h>
 
-#include "app/texts.h"
-#include "app/windows.h"
-#include "platform/win32/files.h"
-#include "platform/win32/known_folders.h"
+#include "app/model/texts.h"
+#include "app/model/windows.h"
+#include "platform/win32/system/files.h"
+#include "platform/win32/system/known_folders.h"
 #include "platform/win32/message_loop.h"
-#include "platform/win32/shell.h"
-#include "platform/win32/skin_window.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/shell.h"
+#include "platform/win32/skin/skin_window.h"
+#include "platform/win32/system/text.h"
 
 namespace halvorn::win32 {
 namespace {

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/win32/art.h"
+#include "platform/win32/skin/art.h"
 
 namespace halvorn::win32 {
 

@@ -1,10 +1,10 @@
-#include "app/scale.h"
+#include "app/model/scale.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/windows.h"
+#include "app/model/windows.h"
 
 namespace halvorn {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/names.h"
-#include "app/windows.h"
+#include "app/model/names.h"
+#include "app/model/windows.h"
 
 namespace halvorn {
 namespace {

@@ -11,11 +11,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/scale.h"
-#include "app/ui.h"
-#include "app/windows.h"
-#include "platform/win32/art.h"
-#include "platform/win32/skin_window.h"
+#include "app/model/scale.h"
+#include "app/model/ui.h"
+#include "app/model/windows.h"
+#include "platform/win32/skin/art.h"
+#include "platform/win32/skin/skin_window.h"
 
 namespace halvorn::win32 {
 namespace {

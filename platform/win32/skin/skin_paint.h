@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/win32/art.h"
+#include "platform/win32/skin/art.h"
 
 namespace halvorn::win32 {
 

@@ -1,6 +1,6 @@
-#include "platform/win32/dpi.h"
+#include "platform/win32/skin/dpi.h"
 
-#include "platform/win32/system_functions.h"
+#include "platform/win32/system/system_functions.h"
 
 namespace halvorn::win32 {
 namespace {

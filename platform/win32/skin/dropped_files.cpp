@@ -1,13 +1,13 @@
-#include "platform/win32/dropped_files.h"
+#include "platform/win32/skin/dropped_files.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <vector>
 
-#include "platform/win32/shell.h"
-#include "platform/win32/skin_window.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/shell.h"
+#include "platform/win32/skin/skin_window.h"
+#include "platform/win32/system/text.h"
 
 namespace halvorn::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win32/system_functions.h"
+#include "platform/win32/system/system_functions.h"
 
 #include <string>
 

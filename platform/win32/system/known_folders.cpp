@@ -1,7 +1,7 @@
-#include "platform/win32/known_folders.h"
+#include "platform/win32/system/known_folders.h"
 
-#include "platform/win32/shell.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/shell.h"
+#include "platform/win32/system/text.h"
 
 #include <windows.h>
 #include <knownfolders.h>

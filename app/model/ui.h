@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/elements.h"
+#include "app/model/elements.h"
 
 namespace halvorn {
 

@@ -1,13 +1,13 @@
 // The skin window's side of the conversation with the system: the window
 // procedures of the top-level window and its panels, and what a click, a
 // colour request or a timer tick turns into.
-#include "platform/win32/skin_window.h"
+#include "platform/win32/skin/skin_window.h"
 
 #include <windowsx.h>
 
-#include "platform/win32/skin_ids.h"
-#include "platform/win32/skin_paint.h"
-#include "platform/win32/text.h"
+#include "platform/win32/skin/skin_ids.h"
+#include "platform/win32/skin/skin_paint.h"
+#include "platform/win32/system/text.h"
 
 namespace halvorn::win32 {
 

@@ -1,4 +1,4 @@
-#include "app/ui.h"
+#include "app/model/ui.h"
 
 #include <stdexcept>
 

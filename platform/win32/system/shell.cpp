@@ -1,6 +1,6 @@
-#include "platform/win32/shell.h"
+#include "platform/win32/system/shell.h"
 
-#include "platform/win32/system_functions.h"
+#include "platform/win32/system/system_functions.h"
 
 namespace halvorn::win32::shell {
 namespace {

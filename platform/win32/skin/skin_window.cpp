@@ -1,17 +1,17 @@
-#include "platform/win32/skin_window.h"
+#include "platform/win32/skin/skin_window.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
 
-#include "app/scale.h"
-#include "platform/win32/dpi.h"
-#include "platform/win32/skin_ids.h"
-#include "platform/win32/skin_paint.h"
-#include "platform/win32/accessibility.h"
-#include "platform/win32/path_box.h"
-#include "platform/win32/text.h"
+#include "app/model/scale.h"
+#include "platform/win32/skin/dpi.h"
+#include "platform/win32/skin/skin_ids.h"
+#include "platform/win32/skin/skin_paint.h"
+#include "platform/win32/skin/accessibility.h"
+#include "platform/win32/skin/path_box.h"
+#include "platform/win32/system/text.h"
 
 namespace halvorn::win32 {
 namespace {

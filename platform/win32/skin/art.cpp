@@ -1,12 +1,12 @@
-#include "platform/win32/art.h"
+#include "platform/win32/skin/art.h"
 
 #include <wincodec.h>
 
 #include <algorithm>
 #include <tuple>
 
-#include "app/scale.h"
-#include "platform/win32/text.h"
+#include "app/model/scale.h"
+#include "platform/win32/system/text.h"
 #include "resources/resource_ids.h"
 
 namespace halvorn::win32 {

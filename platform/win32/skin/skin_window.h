@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui.h"
-#include "platform/win32/art.h"
+#include "app/model/ui.h"
+#include "platform/win32/skin/art.h"
 
 namespace halvorn::win32 {
 

@@ -1,14 +1,14 @@
 // Painting of the skin: title strip, frame, tab headers, buttons, links,
 // group boxes, the edit box's frame and the pictures.
-#include "platform/win32/skin_paint.h"
+#include "platform/win32/skin/skin_paint.h"
 
 #include <windowsx.h>
 #include <commctrl.h>
 
 #include <algorithm>
 
-#include "app/scale.h"
-#include "platform/win32/skin_window.h"
+#include "app/model/scale.h"
+#include "platform/win32/skin/skin_window.h"
 
 namespace halvorn::win32 {
 

@@ -1,7 +1,7 @@
-#include "platform/win32/files.h"
+#include "platform/win32/system/files.h"
 
 #include "gamedir/folder_paths.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/text.h"
 
 #include <windows.h>
 #include <shlwapi.h>

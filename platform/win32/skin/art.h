@@ -10,7 +10,7 @@
 #include <tuple>
 #include <utility>
 
-#include "app/elements.h"
+#include "app/model/elements.h"
 
 struct IWICImagingFactory;
 struct IWICBitmap;

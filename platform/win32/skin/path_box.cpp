@@ -1,4 +1,4 @@
-#include "platform/win32/path_box.h"
+#include "platform/win32/skin/path_box.h"
 
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
-#include "app/windows.h"
+#include "app/model/windows.h"
 
-#include "app/names.h"
-#include "app/texts.h"
+#include "app/model/names.h"
+#include "app/model/texts.h"
 
 namespace halvorn {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/elements.h"
+#include "app/model/elements.h"
 
 namespace halvorn {
 

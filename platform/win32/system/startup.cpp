@@ -1,9 +1,9 @@
-#include "platform/win32/startup.h"
+#include "platform/win32/system/startup.h"
 
 #include "gamedir/folder_paths.h"
-#include "platform/win32/files.h"
-#include "platform/win32/system_functions.h"
-#include "platform/win32/text.h"
+#include "platform/win32/system/files.h"
+#include "platform/win32/system/system_functions.h"
+#include "platform/win32/system/text.h"
 
 namespace halvorn::win32 {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/win32/accessibility.h"
+#include "platform/win32/skin/accessibility.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
 
-#include "platform/win32/system_functions.h"
+#include "platform/win32/system/system_functions.h"
 
 namespace halvorn::win32 {
 namespace {

@@ -2,7 +2,7 @@
 // definition's focus order, not the stacking of the child windows: the
 // stacking serves the painting of overlapping boxes, the walk serves a
 // person reading the window top to bottom and left to right.
-#include "platform/win32/skin_window.h"
+#include "platform/win32/skin/skin_window.h"
 
 #include <algorithm>
 
