@@ -1,0 +1,78 @@
+// What rogue servers of the game leave on disk to pull a player back, as a
+// table: which files, how each is read, what a finding does, and whether it
+// is ticked or cleanable here. A new hijack is one more row.
+//
+// Everything here works on the files' raw bytes (the game's own ANSI code
+// page, GBK on a Chinese system); nothing touches the disk.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace halvorn::health {
+
+// How a file is read.
+enum class FileFormat {
+    Config,         // the game's console script: autoexec.cfg, valve.rc, config.cfg ...
+    Menu,           // KeyValues GameMenu.res
+    MasterList,     // KeyValues MasterServers.vdf and its variants
+    ServerBrowser,  // KeyValues ServerBrowser.vdf, its Favorites block
+    Module,         // a loader module: its presence is the finding
+};
+
+// What a finding does to the player; decides its explanation, whether it is
+// ticked by default and whether it can be cleaned here.
+enum class HijackKind {
+    StartupConnect,  // connect / retry run when the game starts
+    BindConnect,     // a key bound to a command that connects
+    AliasConnect,    // an alias whose body connects
+    MenuConnect,     // a menu item that connects
+    MasterServer,    // a master in the list that is not one of ours
+    Favourite,       // a server in the browser's favourites
+    LoaderModule,    // a module the game loads from its folder
+};
+
+// One row of the table.
+struct Rule {
+    // Paths relative to the game folder, backslashes; '*' may stand in the
+    // last component ("cstrike\\hw\\*.cfg", "*.asi").
+    std::vector<std::string> files;
+    FileFormat format;
+};
+
+const std::vector<Rule>& rules();
+
+// One thing found in one file.
+struct Hit {
+    HijackKind kind;
+    // The bytes a cleaning removes: [begin, end) of the file. For a command
+    // on a line of its own, the whole line with its line end; for one of
+    // several commands on a line, the command and its separator; for a menu
+    // item or a favourite, the whole block. Empty (begin == end) for what is
+    // not cleanable.
+    std::size_t begin = 0, end = 0;
+    int line = 0;          // 1-based line where the hit starts; 0 for a module
+    std::string content;   // the command or entry as written, raw bytes
+    std::string target;    // what it connects to ("1.2.3.4:27015"), raw bytes; may be empty
+    std::string key;       // the bound key or the alias's name, raw bytes; empty otherwise
+};
+
+// Everything the rows of `format` find in one file's bytes. Sorted by
+// `begin`, ranges never overlap.
+std::vector<Hit> findHits(FileFormat format, const Bytes& file);
+
+// The file without the given hits' ranges; every other byte stays as it
+// was. `hits` must come from findHits on the same bytes (any subset).
+Bytes withoutHits(const Bytes& file, const std::vector<Hit>& hits);
+
+// What the hit does, in words for a player (UTF-8). `target` and `key` are
+// passed already converted to UTF-8 by the caller.
+std::string explanation(HijackKind kind, const std::string& target, const std::string& key);
+
+bool tickedByDefault(HijackKind kind);
+bool cleanable(HijackKind kind);
+
+}  // namespace halvorn::health
