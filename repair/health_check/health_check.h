@@ -1,0 +1,81 @@
+// The health check: finds what rogue servers left in a game folder, cleans
+// what the player ticks with a backup of every file first, and undoes the
+// last cleaning. A scan only reads.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "repair/health_check/rules.h"
+
+namespace halvorn::health {
+
+// One row of the health check's list.
+struct Finding {
+    HijackKind kind;
+    std::string file;           // relative to the game folder, as shown ("cstrike\\userconfig.cfg")
+    bool virtualStoreCopy = false;  // the copy Windows keeps for the game, which it reads first
+    std::string path;           // the full path of the file that was read
+    int line = 0;               // 1-based; 0 where a line means nothing (a module)
+    std::string content;        // the offending command or entry as written
+    std::string explanation;    // what it does, for a player
+    bool tickedByDefault = false;
+    bool cleanable = false;
+    Hit hit;                    // where it lies in the file's bytes, as read
+};
+
+struct Scan {
+    std::string gameFolder;
+    std::vector<Finding> findings;
+};
+
+// Reads every file the rules name under `gameFolder` and, for a game in a
+// protected folder, its VirtualStore copies. Changes nothing.
+Scan scanGameFolder(Platform& platform, const std::string& gameFolder);
+
+// What a cleaning did, file by file, as it stands on disk afterwards.
+struct FileOutcome {
+    std::string file;           // as shown in the list
+    int removed = 0;            // findings removed from this file
+    bool ok = true;
+    std::string reason;         // the system's reason when not ok
+    unsigned long code = 0;
+};
+
+struct CleaningOutcome {
+    std::vector<FileOutcome> files;
+    std::string backupFolder;   // empty when nothing needed a backup
+    int removed() const;        // findings removed, over all files that were written
+};
+
+// Removes the findings of `scan` at `ticked` (indexes into scan.findings;
+// findings that are not cleanable are passed over). Each file is backed up
+// and the backup read back before it is replaced; a file that changed since
+// the scan is left alone and reported.
+CleaningOutcome cleanFindings(Platform& platform, const Scan& scan, const std::vector<std::size_t>& ticked);
+
+// The message after a cleaning: what was cleaned, what was not and why,
+// and the backup folder.
+std::string cleaningMessage(const CleaningOutcome& outcome);
+
+// Whether there is a cleaning to undo (the newest backup not yet undone),
+// across restarts.
+bool canUndoLastCleaning(Platform& platform);
+
+struct UndoOutcome {
+    std::vector<FileOutcome> files;
+    std::string backupFolder;   // where what was there before the undo went
+};
+
+// Puts back every file of the last cleaning byte for byte with its
+// attributes, after backing up what is there now.
+UndoOutcome undoLastCleaning(Platform& platform);
+std::string undoMessage(const UndoOutcome& outcome);
+
+// The whole list as plain text, one finding a line: file, line number,
+// content, explanation. What a player pastes into a forum.
+std::string reportText(const Scan& scan);
+
+}  // namespace halvorn::health
