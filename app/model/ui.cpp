@@ -15,16 +15,14 @@ Ui::Ui(const WindowDef& def) : def_(def) {
     }
 }
 
-const ControlState& Ui::at(const std::string& name) const {
+const ControlState& Ui::at(std::string_view name) const {
     auto it = controls_.find(name);
-    if (it == controls_.end()) throw std::out_of_range("no element named " + name);
+    if (it == controls_.end()) throw std::out_of_range("no element named " + std::string(name));
     return it->second;
 }
 
-ControlState& Ui::at(const std::string& name) {
-    auto it = controls_.find(name);
-    if (it == controls_.end()) throw std::out_of_range("no element named " + name);
-    return it->second;
+ControlState& Ui::at(std::string_view name) {
+    return const_cast<ControlState&>(static_cast<const Ui&>(*this).at(name));
 }
 
 }  // namespace halvorn

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "app/model/elements.h"
 
@@ -39,12 +40,14 @@ public:
     void setDisabled(const char* name, bool value) { at(name).disabled = value; }
     void setPeriod(const char* name, int ms) { at(name).period = ms; }
 
-    const ControlState& at(const std::string& name) const;
-    ControlState& at(const std::string& name);
+    const ControlState& at(std::string_view name) const;
+    ControlState& at(std::string_view name);
 
 private:
     const WindowDef& def_;
-    std::map<std::string, ControlState> controls_;
+    // Looked up by the name as it stands, without a string made for each
+    // lookup: handlers ask a dozen times a tick.
+    std::map<std::string, ControlState, std::less<>> controls_;
 };
 
 }  // namespace halvorn
