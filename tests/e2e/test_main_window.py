@@ -237,8 +237,11 @@ class MainWindowTest(harness.ProgramTestCase):
                 self.wait_path_box(winpath)
                 tree = self.wait_status(expected)
                 if expected == VALID:
-                    self.assertTrue(tree.control(self.main(tree), START_INTERCEPTION)["visible"],
-                                    f"{START_INTERCEPTION!r} is hidden after a game folder was chosen")
+                    # The window shows the status and the button one after
+                    # the other, and the probe may read between the two.
+                    tree = self.h.wait_until(
+                        lambda t: t if t.control(self.main(t), START_INTERCEPTION)["visible"] else None,
+                        STATUS_DEADLINE, f"{START_INTERCEPTION!r} to show after a game folder was chosen")
                 self.assertEqual(self.stored_bytes(program), gbk(winpath),
                                  "sc.ini must hold the path in the ANSI code page, nothing else")
                 if name == GAME_FOLDER:
