@@ -310,4 +310,8 @@ bool cleanable(HijackKind kind) {
     return kind != HijackKind::MasterServer && kind != HijackKind::LoaderModule;
 }
 
+bool isStockModule(const std::string& fileName) {
+    return fileName.size() > 3 && sameIgnoringAsciiCase(fileName.substr(0, 3), "mss");
+}
+
 }  // namespace halvorn::health

@@ -79,4 +79,10 @@ std::string explanation(HijackKind kind, const std::string& target, const std::s
 bool tickedByDefault(HijackKind kind);
 bool cleanable(HijackKind kind);
 
+// Whether a module file name (no folder) is one the game ships itself: its
+// sound system's codecs and filters (mssmp3.asi, mssvoice.asi, mssdsp.flt
+// ...) all bear the "mss" prefix and sit in every game folder, so listing
+// them would make every player's folder look hijacked.
+bool isStockModule(const std::string& fileName);
+
 }  // namespace halvorn::health

@@ -161,6 +161,13 @@ TEST(HealthRules, ModulesAreFoundByTheirPresenceNotTheirBytes) {
     EXPECT_TRUE(findHits(FileFormat::Module, bytesOf("MZ connect 1.2.3.4")).empty());
 }
 
+TEST(HealthRules, TheGamesOwnSoundModulesAreNotSuspects) {
+    for (const char* stock : {"mssmp3.asi", "mssvoice.asi", "MSSV12.ASI", "mssv29.asi", "mssdsp.flt"})
+        EXPECT_TRUE(isStockModule(stock)) << stock;
+    for (const char* dropped : {"loader.asi", "cs_hook.flt", "mss", "xmss.asi"})
+        EXPECT_FALSE(isStockModule(dropped)) << dropped;
+}
+
 // ---- the game's console script ----------------------------------------------
 
 // config.cfg as the game writes it: unbindall, then the player's binds and
