@@ -21,21 +21,31 @@ using keyvalues::Item;
 const char* const kScriptFolders[] = {"cstrike", "cstrike_schinese", "valve"};
 const char* const kStartupScripts[] = {"autoexec.cfg", "userconfig.cfg", "valve.rc", "config.cfg", "hw\\*.cfg"};
 
+struct ListedFile {
+    FileFormat format;
+    const char* path;
+};
+const ListedFile kOtherFiles[] = {
+    {FileFormat::Menu, "cstrike\\resource\\GameMenu.res"},
+    {FileFormat::Menu, "valve\\resource\\GameMenu.res"},
+    {FileFormat::Menu, "cstrike_schinese\\resource\\GameMenu.res"},
+    {FileFormat::MasterList, "platform\\config\\MasterServers.vdf"},
+    {FileFormat::MasterList, "platform\\config\\rev_MasterServers.vdf"},
+    {FileFormat::MasterList, "platform\\config\\MasterServers2.vdf"},
+    {FileFormat::ServerBrowser, "platform\\config\\ServerBrowser.vdf"},
+    {FileFormat::Module, "*.asi"},
+    {FileFormat::Module, "*.flt"},
+};
+
 std::vector<Rule> makeRules() {
-    Rule scripts{{}, FileFormat::Config};
+    std::vector<Rule> table(1, Rule{{}, FileFormat::Config});
     for (const char* folder : kScriptFolders)
-        for (const char* file : kStartupScripts) scripts.files.push_back(std::string(folder) + "\\" + file);
-    return {
-        scripts,
-        {{"cstrike\\resource\\GameMenu.res", "valve\\resource\\GameMenu.res",
-          "cstrike_schinese\\resource\\GameMenu.res"},
-         FileFormat::Menu},
-        {{"platform\\config\\MasterServers.vdf", "platform\\config\\rev_MasterServers.vdf",
-          "platform\\config\\MasterServers2.vdf"},
-         FileFormat::MasterList},
-        {{"platform\\config\\ServerBrowser.vdf"}, FileFormat::ServerBrowser},
-        {{"*.asi", "*.flt"}, FileFormat::Module},
-    };
+        for (const char* file : kStartupScripts) table[0].files.push_back(std::string(folder) + "\\" + file);
+    for (const ListedFile& file : kOtherFiles) {
+        if (table.back().format != file.format) table.push_back(Rule{{}, file.format});
+        table.back().files.emplace_back(file.path);
+    }
+    return table;
 }
 
 std::string bytesOf(std::string_view text, std::size_t begin, std::size_t end) {
@@ -253,10 +263,13 @@ std::vector<Hit> findHits(FileFormat format, const Bytes& file) {
 }
 
 Bytes withoutHits(const Bytes& file, const std::vector<Hit>& hits) {
+    // The ticked hits may come in any order; there are few.
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (const Hit& hit : hits)
-        if (hit.begin < hit.end) ranges.emplace_back(std::min(hit.begin, file.size()), std::min(hit.end, file.size()));
-    std::sort(ranges.begin(), ranges.end());
+    for (const Hit& hit : hits) {
+        if (hit.begin >= hit.end) continue;
+        ranges.emplace_back(std::min(hit.begin, file.size()), std::min(hit.end, file.size()));
+        for (std::size_t i = ranges.size() - 1; i > 0 && ranges[i] < ranges[i - 1]; --i) std::swap(ranges[i], ranges[i - 1]);
+    }
     Bytes out;
     out.reserve(file.size());
     std::size_t kept = 0;
@@ -295,6 +308,10 @@ bool tickedByDefault(HijackKind kind) {
 
 bool cleanable(HijackKind kind) {
     return kind != HijackKind::MasterServer && kind != HijackKind::LoaderModule;
+}
+
+bool isStockModule(const std::string& fileName) {
+    return fileName.size() > 3 && sameIgnoringAsciiCase(fileName.substr(0, 3), "mss");
 }
 
 }  // namespace halvorn::health
