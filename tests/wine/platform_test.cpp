@@ -7,6 +7,7 @@
 #include "platform/win32/system/known_folders.h"
 #include "platform/win32/system/text.h"
 #include "repair/health_check/health_check.h"
+#include "files_only_platform.h"
 
 #include <windows.h>
 
@@ -1042,47 +1043,6 @@ TEST(LocalTimeStamp, IsTheLocalTimeAsDigits) {
 // The health check's cleaning and undo over real files: the new operations
 // together, with Chinese names, attributes and a file the game holds.
 
-// The file operations of the program, with its folder in the scratch area.
-class FilesOnlyPlatform : public halvorn::Platform {
-public:
-    explicit FilesOnlyPlatform(std::string programFolder) : program_(std::move(programFolder)) {}
-    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
-    void showMessage(const std::string&, const std::string&) override {}
-    void showWarning(const std::string&, const std::string&) override {}
-    std::string programDirectory() override { return program_; }
-    std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
-        return readWholeFile(path, limit);
-    }
-    FileResult deleteFile(const std::string& path) override { return deleteFileForcibly(path); }
-    FileResult replaceFile(const std::string& path, const Bytes& content) override {
-        return replaceFileAtomically(path, content);
-    }
-    FileResult createFolders(const std::string& folder, const std::string& base) override {
-        return createFoldersWithin(folder, base);
-    }
-    bool fileExists(const std::string& path) override { return fileExistsWide(path); }
-    halvorn::VirtualStoreRoots virtualStoreRoots() override { return halvorn::win32::virtualStoreRoots(); }
-    bool pathExists(const std::string& path) override { return pathExistsAnsi(path); }
-    std::optional<Bytes> textToBytes(const std::string& text) override { return utf8ToAnsi(text); }
-    std::string bytesToText(const Bytes& bytes) override { return ansiToUtf8(bytes); }
-    void openUsageWindow() override {}
-    std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
-        return listFilesMatching(folder, pattern);
-    }
-    std::vector<std::string> listFolders(const std::string& folder) override { return listSubfolders(folder); }
-    std::optional<FileAttributes> fileAttributes(const std::string& path) override { return fileAttributesOf(path); }
-    FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) override {
-        return setFileAttributesOf(path, attributes);
-    }
-    FileResult createNewFile(const std::string& path, const Bytes& content) override {
-        return createNewFileWith(path, content);
-    }
-    std::string localTimeStamp() override { return halvorn::win32::localTimeStamp(); }
-
-private:
-    std::string program_;
-};
-
 using HealthCheckOnDisk = CodePage936;
 
 TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttributes) {
@@ -1102,7 +1062,7 @@ TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttribute
     ASSERT_TRUE(writeRaw(autoexec, autoexecBytes));
     ASSERT_TRUE(writeRaw(opengl, openglBytes));
     ASSERT_TRUE(giveAttributes(autoexec, kStubborn));
-    FilesOnlyPlatform platform(program);
+    halvorn::testing::FilesOnlyPlatform platform(program);
 
     const halvorn::health::Scan scan = halvorn::health::scanGameFolder(platform, game);
     ASSERT_EQ(scan.findings.size(), 2u);
