@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "fake_platform.h"
 #include "repair/health_check/cleaning/backup.h"
@@ -146,6 +147,8 @@ const Trouble kTroubles[] = {
     {"program folder read-only", [](Disk& d, Scan&) { d.readOnlyFolders.push_back(d.programDir); }, "", nullptr,
      true, "C:\\Users\\p\\AppData\\Local\\Halvorn\\备份"},
 };
+
+void PrintTo(const Trouble& trouble, std::ostream* out) { *out << trouble.name; }
 
 class HealthCleaningTrouble : public ::testing::TestWithParam<Trouble> {};
 
