@@ -360,6 +360,25 @@ TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
     EXPECT_FALSE(canUndoLastCleaning(disk));
 }
 
+TEST(HealthUndo, NeverWritesThroughALinkPutInTheFilesPlace) {
+    Disk disk;
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, tickedByDefault(scan));
+    disk.attributes[kAutoexec].reparsePoint = true;
+    const Bytes link = disk.files.at(kAutoexec);
+    disk.log.clear();
+
+    const UndoOutcome outcome = undoLastCleaning(disk);
+
+    ASSERT_EQ(outcome.files.size(), 3u);
+    EXPECT_FALSE(outcome.files[0].ok);
+    EXPECT_NE(outcome.files[0].reason.find("链接"), std::string::npos) << outcome.files[0].reason;
+    EXPECT_TRUE(outcome.files[1].ok);
+    EXPECT_EQ(disk.files.at(kAutoexec), link);
+    for (const std::string& step : disk.log) EXPECT_EQ(step.find(" " + kAutoexec), std::string::npos) << step;
+    EXPECT_TRUE(canUndoLastCleaning(disk));
+}
+
 TEST(HealthUndo, TheLastCleaningIsKnownAfterARestart) {
     Disk disk;
     const auto original = disk.files;
