@@ -1102,4 +1102,61 @@ TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttribute
     EXPECT_EQ(listFolder(backups).size(), 2u);
 }
 
+// Removes a folder this test made, with everything in it.
+void removeTree(const std::string& folder) {
+    for (const std::string& name : listFolder(folder)) {
+        const std::string path = folder + "\\" + name;
+        if (attributesOf(path) & FILE_ATTRIBUTE_DIRECTORY) {
+            removeTree(path);
+        } else {
+            SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(widen(path).c_str());
+        }
+    }
+    RemoveDirectoryW(widen(folder).c_str());
+}
+
+TEST_F(HealthCheckOnDisk, AGameUnderProgramFilesIsCleanedInTheCopyWindowsKeepsForIt) {
+    const std::string programFiles = environment("ProgramFiles");
+    const halvorn::VirtualStoreRoots roots = halvorn::win32::virtualStoreRoots();
+    ASSERT_FALSE(programFiles.empty());
+    ASSERT_FALSE(roots.localAppData.empty());
+    const std::string name = "反恐精英-" + std::to_string(GetCurrentProcessId());
+    const std::string game = programFiles + "\\" + name;
+    const std::string store = roots.localAppData + "\\VirtualStore" + programFiles.substr(2) + "\\" + name;
+    struct Cleanup {
+        std::string a, b;
+        ~Cleanup() {
+            removeTree(a);
+            removeTree(b);
+        }
+    } cleanup{game, store};
+    ASSERT_TRUE(createFoldersWithin(game + "\\cstrike", programFiles).ok);
+    ASSERT_TRUE(createFoldersWithin(store + "\\cstrike", roots.localAppData).ok);
+    const Bytes inGame = bytesOf("sensitivity 2\r\n");
+    const Bytes inStore = bytesOf("sensitivity 2\r\nbind F1 \"connect 1.2.3.4:27015\"\r\n");
+    ASSERT_TRUE(writeRaw(game + "\\cstrike\\userconfig.cfg", inGame));
+    ASSERT_TRUE(writeRaw(store + "\\cstrike\\userconfig.cfg", inStore));
+    const std::string program = makeFolder("health-program-files");
+    ASSERT_FALSE(program.empty());
+    halvorn::testing::FilesOnlyPlatform platform(program);
+
+    const halvorn::health::Scan scan = halvorn::health::scanGameFolder(platform, game);
+    ASSERT_EQ(scan.findings.size(), 1u);
+    EXPECT_TRUE(scan.findings[0].virtualStoreCopy);
+    EXPECT_EQ(scan.findings[0].file, "cstrike\\userconfig.cfg");
+    EXPECT_EQ(halvorn::health::reportText(scan),
+              "文件 | 行 | 内容 | 说明\r\n"
+              "cstrike\\userconfig.cfg（VirtualStore） | 2 | bind F1 \"connect 1.2.3.4:27015\" | 按 F1 时连接 1.2.3.4:27015\r\n");
+
+    const halvorn::health::CleaningOutcome cleaned = halvorn::health::cleanFindings(platform, scan, {0});
+    EXPECT_EQ(cleaned.removed(), 1);
+    EXPECT_TRUE(sameBytes(readRaw(store + "\\cstrike\\userconfig.cfg"), inGame));
+    EXPECT_TRUE(sameBytes(readRaw(game + "\\cstrike\\userconfig.cfg"), inGame));
+    EXPECT_TRUE(sameBytes(readRaw(cleaned.backupFolder + "\\VirtualStore\\cstrike\\userconfig.cfg"), inStore));
+
+    EXPECT_EQ(halvorn::health::undoLastCleaning(platform).files.size(), 1u);
+    EXPECT_TRUE(sameBytes(readRaw(store + "\\cstrike\\userconfig.cfg"), inStore));
+}
+
 }  // namespace
