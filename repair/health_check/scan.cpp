@@ -56,8 +56,8 @@ private:
             for (const std::string& found : filesIn(where)) {
                 if (!matchesWildcard(found, name)) continue;
                 const std::string relative = joined(parent, found);
-                const bool known = std::any_of(relatives.begin(), relatives.end(),
-                                               [&](const std::string& r) { return sameIgnoringAsciiCase(r, relative); });
+                auto same = [&](const std::string& r) { return sameIgnoringAsciiCase(r, relative); };
+                const bool known = std::any_of(relatives.begin(), relatives.end(), same);
                 if (!known) relatives.push_back(relative);
             }
         };
@@ -105,7 +105,8 @@ private:
         const std::optional<Bytes> content = platform_.readFile(path, kFileLimit);
         if (!content) return;
         bool cleanableFound = false;
-        for (const Hit& hit : findHits(format, *content)) cleanableFound = add(relative, path, copy, hit) || cleanableFound;
+        for (const Hit& hit : findHits(format, *content))
+            cleanableFound = add(relative, path, copy, hit) || cleanableFound;
         if (cleanableFound) scan_.files.push_back({path, *content});
     }
 

@@ -48,7 +48,8 @@ std::string gameMenu(bool hijacked) {
     for (const char* item : items)
         menu += "\t\"" + std::to_string(n++) + "\"\r\n\t{\r\n\t\t\"label\" \"#GameUI_" + item +
                 "\"\r\n\t\t\"command\" \"" + item + "\"\r\n\t}\r\n";
-    if (hijacked) menu += "\t\"9\"\r\n\t{\r\n\t\t\"label\" \"VIP\"\r\n\t\t\"command\" \"engine connect 1.2.3.4\"\r\n\t}\r\n";
+    if (hijacked)
+        menu += "\t\"9\"\r\n\t{\r\n\t\t\"label\" \"VIP\"\r\n\t\t\"command\" \"engine connect 1.2.3.4\"\r\n\t}\r\n";
     return menu + "}\r\n";
 }
 

@@ -42,7 +42,9 @@ public:
         return win32::listFilesMatching(folder, pattern);
     }
     std::vector<std::string> listFolders(const std::string& folder) override { return win32::listSubfolders(folder); }
-    std::optional<FileAttributes> fileAttributes(const std::string& path) override { return win32::fileAttributesOf(path); }
+    std::optional<FileAttributes> fileAttributes(const std::string& path) override {
+        return win32::fileAttributesOf(path);
+    }
     FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) override {
         return win32::setFileAttributesOf(path, attributes);
     }
