@@ -29,6 +29,12 @@ public:
     std::optional<Bytes> textToBytes(const std::string& text) override;
     std::string bytesToText(const Bytes& bytes) override;
     void openUsageWindow() override;
+    std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override;
+    std::vector<std::string> listFolders(const std::string& folder) override;
+    std::optional<FileAttributes> fileAttributes(const std::string& path) override;
+    FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) override;
+    FileResult createNewFile(const std::string& path, const Bytes& content) override;
+    std::string localTimeStamp() override;
 
 private:
     HWND owner() const;

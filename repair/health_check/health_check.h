@@ -26,9 +26,17 @@ struct Finding {
     Hit hit;                    // where it lies in the file's bytes, as read
 };
 
+// A file as the scan read it, kept so that a cleaning can tell whether it
+// changed since.
+struct ScannedFile {
+    std::string path;
+    Bytes content;
+};
+
 struct Scan {
     std::string gameFolder;
     std::vector<Finding> findings;
+    std::vector<ScannedFile> files;  // every file with a cleanable finding, as read
 };
 
 // Reads every file the rules name under `gameFolder` and, for a game in a
@@ -42,6 +50,7 @@ struct FileOutcome {
     bool ok = true;
     std::string reason;         // the system's reason when not ok
     unsigned long code = 0;
+    bool changed = false;       // left alone: it changed since the scan
 };
 
 struct CleaningOutcome {
@@ -61,7 +70,10 @@ CleaningOutcome cleanFindings(Platform& platform, const Scan& scan, const std::v
 std::string cleaningMessage(const CleaningOutcome& outcome);
 
 // Whether there is a cleaning to undo (the newest backup not yet undone),
-// across restarts.
+// across restarts. The backup folders and their records are described in
+// cleaning/backup.h: the last cleaning is the newest folder whose record is
+// a cleaning that changed a file; an undo that put back every file marks it
+// undone, one that could not leaves it to be finished later.
 bool canUndoLastCleaning(Platform& platform);
 
 struct UndoOutcome {
@@ -70,7 +82,9 @@ struct UndoOutcome {
 };
 
 // Puts back every file of the last cleaning byte for byte with its
-// attributes, after backing up what is there now.
+// attributes, after backing up what is there now (into a folder of its own,
+// which is never undone itself). A file that is already as it was is left
+// alone; one that cannot be kept first is not touched.
 UndoOutcome undoLastCleaning(Platform& platform);
 std::string undoMessage(const UndoOutcome& outcome);
 
