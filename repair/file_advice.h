@@ -15,6 +15,8 @@ inline constexpr unsigned long sharingViolation = 32;
 inline constexpr unsigned long lockViolation = 33;
 inline constexpr unsigned long handleDiskFull = 39;
 inline constexpr unsigned long diskFull = 112;
+// The file layer's own: a junction or link on the way to the file.
+inline constexpr unsigned long reparsePoint = 4395;
 }  // namespace win_error
 
 // One line of advice, or empty when the code has no common remedy.
