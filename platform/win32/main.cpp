@@ -32,9 +32,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         Art art;
         Win32Platform platform(art);
         App app(platform);
-        WindowEvents events{[&](const std::string& e) { app.clicked(e); },
-                            [&](const std::string& t) { app.ticked(t); },
-                            [&](const std::string& path, bool isFolder) { return app.dropped(path, isFolder); }};
+        WindowEvents events{[&](const std::string& e) {
+                                platform.beginEvent();
+                                app.clicked(e);
+                            },
+                            [&](const std::string& t) {
+                                platform.beginEvent();
+                                app.ticked(t);
+                            },
+                            [&](const std::string& path, bool isFolder) {
+                                platform.beginEvent();
+                                return app.dropped(path, isFolder);
+                            }};
         SkinWindow window(app.ui(), art, events, nullptr);
         platform.setMainWindow(window.hwnd());
         ShowWindow(window.hwnd(), SW_SHOW);
