@@ -55,7 +55,7 @@ inline constexpr const char* twinAlsoFailed = "系统为游戏另存的副本也
 // reads first.
 inline constexpr const char* repairedIntoTwin =
     "游戏目录位于受保护的文件夹，本程序无权写入：";
-inline constexpr const char* twinWritten = "已改为写入系统为游戏另存的副本，游戏会读取这个副本：";
+inline constexpr const char* twinWritten = "已改为写入系统为游戏另存的副本：";
 
 // One line of what to do, by the system's error. Windows refuses a rename
 // over a file the game holds open as access denied too, so that line also

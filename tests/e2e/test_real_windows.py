@@ -33,7 +33,9 @@ MINIMIZE = "最小化"
 CLOSE = "关闭"
 
 FAILURE_START = "修复失败，未能写入文件：\r\n"
-ADVICE_ACCESS_DENIED = "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹；若游戏正在运行，请先退出游戏。"
+ADVICE_ACCESS_DENIED = "建议：先关闭本程序，再右键本程序选“以管理员身份运行”；或把游戏移出 Program Files 文件夹。"
+ADVICE_HELD = "建议：文件正被游戏（或其他程序）占用，请先退出游戏，再重新修复。"
+TWIN_READ_BY_GAME = "游戏正常运行时读取这个副本。若以管理员身份运行游戏，游戏读取的是原文件"
 ADVICE_NO_CONFIG = "建议：所选文件夹中没有 platform\\config 文件夹，请确认选择的是游戏主目录。"
 OLD_FILE_KEPT = "原文件未作改动。"
 ARCHIVE_WARNING = "本程序正在压缩包的临时文件夹中运行："
@@ -50,6 +52,30 @@ EXIT_DEADLINE = 30
 # or what it loads after start-up, would look for: the image decoders and
 # the shell's property system.
 PLANTED = ("gdiplus", "windowscodecs", "msimg32", "propsys")
+
+
+class ImmutableFile:
+    """Marks a file immutable on the Linux side for the time of a block:
+    Wine then refuses to replace or delete it as access denied, the way
+    Windows refuses a file one may not write. Needs CAP_LINUX_IMMUTABLE;
+    the test is skipped where that is missing."""
+
+    def __init__(self, test, path):
+        self.test, self.path = test, path
+
+    def _chattr(self, flag):
+        return subprocess.run(["chattr", flag, str(self.path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=30)
+
+    def __enter__(self):
+        done = self._chattr("+i")
+        if done.returncode != 0:
+            self.test.skipTest(f"cannot make a file immutable here: {done.stderr.decode(errors='replace')}")
+        return self
+
+    def __exit__(self, *exc):
+        self._chattr("-i")
+        return False
 
 
 def rgb_pixels(png):
@@ -178,17 +204,33 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
             make_writable_and_remove(store)
             (game / SERVER_LIST).write_bytes(OLD_LIST)
             before = snapshot(game)
-            # Under Wine a file held open gives "access denied" to a rename
-            # over it, as a protected folder does on Windows.
-            with HeldFile(self.h.wine, winpath + "\\platform\\config\\MasterServers.vdf"):
+            # An immutable file: Wine refuses its replacement as access
+            # denied with nobody holding it, as a protected folder does on
+            # Windows.
+            with ImmutableFile(self, game / SERVER_LIST):
                 text, icon = self.repair_and_read_box(screenshot="real-windows-repair-into-virtual-store")
             self.assertTrue(text.startswith(REPAIRED), f"the repair reached the copy but says {text!r}")
             for path in (winpath + "\\platform\\config\\MasterServers.vdf",
                          store_winpath + "\\platform\\config\\MasterServers.vdf"):
                 self.assertIn(path, text, "the message must name both files")
+            self.assertIn(TWIN_READ_BY_GAME, text, "the message must say which game reads the copy")
             self.assertFalse(icon, "the box says the repair worked, yet has a warning icon")
             self.assertEqual((store / SERVER_LIST).read_bytes(), NEW_LIST, "the copy made in the VirtualStore")
             self.assertEqual(snapshot(game), before, "the game folder changed although it could not be written")
+
+        with self.subTest("the game holds its file"):
+            make_writable_and_remove(store)
+            (game / SERVER_LIST).write_bytes(OLD_LIST)
+            before = snapshot(game)
+            # Under Wine, as on Windows, a rename over a held file is refused
+            # as access denied; it must not count as a lack of rights.
+            with HeldFile(self.h.wine, winpath + "\\platform\\config\\MasterServers.vdf"):
+                text, icon = self.repair_and_read_box(screenshot="real-windows-repair-held-in-program-files")
+            self.assertNotIn("已修复", text)
+            self.assertIn(ADVICE_HELD, text, "the message must say that the game holds the file")
+            self.assertTrue(icon, "a failure box without the warning icon")
+            self.assertFalse(store.exists(), "a copy was written although the game holds its own file")
+            self.assertEqual(snapshot(game), before, "the game folder changed, or a temporary file stayed")
         self.stop_program(program)
 
     def test_interception_deletes_the_virtual_store_copy_of_the_menu(self):
@@ -256,9 +298,10 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
                     advice = ADVICE_NO_CONFIG
                 else:
                     target.write_bytes(old)
-                    # Under Wine a rename over a held file is refused with
-                    # "access denied".
-                    with HeldFile(self.h.wine, file):
+                    # A file that may not be written (immutable on the Linux
+                    # side): access denied, the advice to run as
+                    # administrator.
+                    with ImmutableFile(self, target):
                         text, icon = self.repair_and_read_box(screenshot="real-windows-failure-box")
                     advice = ADVICE_ACCESS_DENIED
                     self.assertEqual(target.read_bytes(), old)
