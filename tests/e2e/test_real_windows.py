@@ -312,6 +312,79 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
                 self.assertEqual(text.endswith("\r\n" + OLD_FILE_KEPT), old is not None, text)
         self.stop_program(program)
 
+    def test_a_brief_hold_is_waited_out_and_a_long_one_named(self):
+        game = self.folder("反恐 精英")
+        (game / "cstrike.exe").write_bytes(b"MZ")
+        (game / SERVER_LIST.parent).mkdir(parents=True)
+        program, winpath = self.launch_with_game_folder(game)
+        self.open_repair_page()
+        file = winpath + "\\platform\\config\\MasterServers.vdf"
+        target = game / SERVER_LIST
+
+        with self.subTest("an antivirus looks at the list for 300 ms"):
+            target.write_bytes(OLD_LIST)
+            # The click lands while the list is held or just after it is
+            # let go; either way the repair must go through. That the file
+            # layer waits out a hold it meets is shown in the Wine platform
+            # tests, where the hold surely comes first.
+            with HeldFile(self.h.wine, file, milliseconds=300):
+                text, icon = self.repair_and_read_box()
+            self.assertEqual(text, REPAIRED)
+            self.assertEqual(target.read_bytes(), NEW_LIST)
+            self.assertEqual(sorted(p.name for p in target.parent.iterdir()), [target.name],
+                             "a temporary file was left behind")
+
+        with self.subTest("the game holds the list for 5 s"):
+            target.write_bytes(OLD_LIST)
+            with HeldFile(self.h.wine, file, milliseconds=5000):
+                text, icon = self.repair_and_read_box()
+            self.assertNotIn("已修复", text)
+            self.assertIn(ADVICE_HELD, text)
+            self.assertTrue(icon)
+            self.assertEqual(target.read_bytes(), OLD_LIST)
+            self.assertEqual(sorted(p.name for p in target.parent.iterdir()), [target.name],
+                             "a temporary file was left behind")
+        self.stop_program(program)
+
+    def test_a_game_folder_past_the_path_limit_works_end_to_end(self):
+        # Windows needs the long form past 260 characters; Wine does not,
+        # so this shows that nothing on the way cuts or breaks such a path.
+        # winepath itself stops at 260 characters: the Windows path is
+        # joined here from the scratch folder's.
+        game, winpath = self.scratch / "games", self.h.wine.windows_path(self.scratch) + "\\games"
+        while len(winpath) < 300:
+            name = "Counter-Strike 1.6 " + "x" * 30
+            game, winpath = game / name, winpath + "\\" + name
+        (game / SERVER_LIST.parent).mkdir(parents=True)
+        (game / MENU.parent).mkdir(parents=True)
+        (game / "cstrike.exe").write_bytes(b"MZ")
+        (game / SERVER_LIST).write_bytes(OLD_LIST)
+        (game / MENU).write_bytes(MENU_BYTES)
+        self.assertGreater(len(winpath + "\\cstrike_schinese\\resource\\GameMenu.res"), 260)
+
+        program = self.install()
+        program.store_file.write_bytes(winpath.encode("gbk"))
+        program.start(self.scratch)
+        tree = self.wait_visible(START, timeout=START_DEADLINE + STATUS_DEADLINE)
+        self.assertIsNotNone(self.visible(tree, "游戏目录正确"), "the status is not green")
+        pid = self.main(tree)["pid"]
+        self.h.click_text(self.main(tree)["hwnd"], START)
+
+        def menu_gone(tree):
+            self.no_box(tree, pid, "the interception ran on a long path")
+            return not (game / MENU).exists()
+        self.h.wait_until(menu_gone, STATUS_DEADLINE, "the menu under the long path to be deleted")
+        (game / MENU).write_bytes(MENU_BYTES)
+        self.h.wait_until(menu_gone, STATUS_DEADLINE, "the menu written again to be deleted again")
+        self.wait_visible(NOTICE)
+
+        self.open_repair_page()
+        text, icon = self.repair_and_read_box(screenshot="real-windows-long-path-repaired")
+        self.assertEqual(text, REPAIRED)
+        self.assertEqual((game / SERVER_LIST).read_bytes(), NEW_LIST)
+        self.assertEqual(sorted(p.name for p in (game / SERVER_LIST).parent.iterdir()), [SERVER_LIST.name])
+        self.stop_program(program)
+
     def test_second_start_brings_the_first_window_back_and_exits_with_code_zero(self):
         program = self.install()
         program.start(self.scratch)

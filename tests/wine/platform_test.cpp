@@ -1121,6 +1121,9 @@ TEST(LongPaths, AGameFolderPastTheLimitWorksThroughEveryOperation) {
     }
     const std::string config = game + "\\platform\\config";
     ASSERT_TRUE(createFoldersWithin(config, game).ok);
+    // The check of the game folder, which otherwise asks as the game does.
+    EXPECT_TRUE(pathExistsAnsi(config));
+    EXPECT_FALSE(pathExistsAnsi(game + "\\cstrike.exe"));
     const std::string list = config + "\\MasterServers.vdf";
     ASSERT_GT(widen(list).size(), 300u);
 

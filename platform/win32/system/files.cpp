@@ -511,6 +511,9 @@ bool pathExistsAnsi(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     std::optional<Bytes> ansi = utf8ToAnsi(path);
     if (!ansi || ansi->empty()) return false;
+    // The ANSI calls stop at MAX_PATH; past it the same question goes
+    // through the long form, still only for a path the code page carries.
+    if (ansi->size() >= MAX_PATH) return GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     ansi->push_back(0);
     return PathFileExistsA(reinterpret_cast<const char*>(ansi->data())) == TRUE;
 }

@@ -67,6 +67,7 @@ FileResult createFoldersWithin(const std::string& folder, const std::string& bas
 
 // Whether the file or folder exists, asked through the ANSI call as the
 // game's own tools ask it; a path the ANSI code page cannot carry does not.
+// A path too long for the ANSI call is asked through its long form.
 bool pathExistsAnsi(const std::string& path);
 
 }  // namespace halvorn::win32
