@@ -27,6 +27,7 @@ from test_repair import (AGREE, BOX_DEADLINE, LOADING, MESSAGE_TITLE, NEW_LIST, 
 START = "启动拦截"
 NOTICE = "拦截已挂载，请勿关闭本程序"
 NOTICE_FILE_IN_USE = "拦截未生效：文件被游戏占用"
+NOTICE_NEEDS_ADMIN = "拦截未生效：需要管理员权限"
 MENU = Path("cstrike_schinese") / "resource" / "GameMenu.res"
 MENU_BYTES = b'"GameMenu"\r\n{\r\n}\r\n'
 MINIMIZE = "最小化"
@@ -278,6 +279,32 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
         self.assertFalse((game / MENU).exists(), "the menu is still there")
         self.assertGreater(self.notice_colour_share("real-windows-interception-working", OK_GREEN), 0.9,
                            "the working notice is not green")
+        self.stop_program(program)
+
+    def test_notice_asks_for_administrator_rights_only_when_the_menu_may_not_be_deleted(self):
+        game = self.folder("反恐 精英")
+        (game / "cstrike.exe").write_bytes(b"MZ")
+        (game / MENU.parent).mkdir(parents=True)
+        (game / MENU).write_bytes(MENU_BYTES)
+        program, _ = self.launch_with_game_folder(game)
+        tree = self.wait_visible(START)
+        pid = self.main(tree)["pid"]
+
+        def notice(text):
+            def shown(tree):
+                self.no_box(tree, pid, f"waiting for the notice {text!r}")
+                return tree if self.visible(tree, text) else None
+            return shown
+
+        # Nobody holds it; it may not be deleted (immutable on the Linux
+        # side), as a file written by a game run as administrator.
+        with ImmutableFile(self, game / MENU):
+            self.h.click_text(self.main(tree)["hwnd"], START)
+            self.h.wait_until(notice(NOTICE_NEEDS_ADMIN), WARNING_DEADLINE,
+                              "the notice to say administrator rights are needed")
+            self.assertIsNone(self.visible(self.h.tree(), NOTICE_FILE_IN_USE))
+        self.h.wait_until(notice(NOTICE), WARNING_DEADLINE, "the notice to return once the menu could go")
+        self.assertFalse((game / MENU).exists())
         self.stop_program(program)
 
     def test_failure_box_warns_and_advises_and_speaks_of_the_old_file_only_when_there_was_one(self):

@@ -995,6 +995,38 @@ INSTANTIATE_TEST_SUITE_P(Holds, BriefHold, ::testing::ValuesIn(kBriefHolds),
                              return std::string(info.param.name);
                          });
 
+std::wstring countedPath;
+int opensCounted = 0;
+
+bool countOpens(const std::wstring& path, unsigned long, unsigned long) {
+    if (CompareStringOrdinal(path.c_str(), -1, countedPath.c_str(), -1, TRUE) == CSTR_EQUAL) ++opensCounted;
+    return false;
+}
+
+TEST(BriefHoldPatience, IsSharedByWhatOneEventDoes) {
+    // A tick deletes the menu and its copy with one deadline: once it has
+    // passed, a held file gets one try and no more, so the window is never
+    // held up for longer than one patience.
+    const std::string folder = makeFolder("patience");
+    ASSERT_FALSE(folder.empty());
+    const std::string menu = folder + "\\GameMenu.res";
+    ASSERT_TRUE(writeRaw(menu, bytesOf("menu")));
+    HeldFile holder(menu);
+    ASSERT_TRUE(holder.held()) << holder.problem();
+    countedPath = widen(menu);
+    halvorn::win32::setOpenSpyForTests(countOpens);
+
+    opensCounted = 0;
+    EXPECT_FALSE(deleteFileForcibly(menu, folder, GetTickCount64()).ok);
+    EXPECT_EQ(opensCounted, 1) << "tried again although the event's patience was used up";
+
+    opensCounted = 0;
+    EXPECT_FALSE(deleteFileForcibly(menu, folder, halvorn::win32::lockPatienceFromNow()).ok);
+    EXPECT_GT(opensCounted, 2) << "a held file was not tried again within the patience";
+    halvorn::win32::setOpenSpyForTests(nullptr);
+    EXPECT_TRUE(holder.release());
+}
+
 TEST(ReplaceFileLeftovers, OurTemporariesOfThatFileGoAndNothingElse) {
     const std::string folder = makeFolder("leftovers");
     ASSERT_FALSE(folder.empty());
