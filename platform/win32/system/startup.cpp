@@ -43,6 +43,11 @@ void hardenProcess() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // Windows 7 has SetDefaultDllDirectories only with an update; without
     // it, taking the current folder off the search path is what is left.
+    // Every library this program loads itself goes by its full path from
+    // the system folder (loadSystemLibrary), and every one it imports is a
+    // known DLL or comes side by side; what stays open there is a library
+    // that a system one loads by bare name (a shell extension of the folder
+    // picker, say), which is looked for beside the program first.
     using SetDefaultDllDirectoriesCall = BOOL WINAPI(DWORD);
     auto* setDefault =
         functionIn<SetDefaultDllDirectoriesCall>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
