@@ -57,9 +57,10 @@ inline constexpr const char* repairedIntoTwin =
     "游戏目录位于受保护的文件夹，本程序无权写入：";
 inline constexpr const char* twinWritten = "已改为写入系统为游戏另存的副本：";
 
-// One line of what to do, by the system's error. Windows refuses a rename
-// over a file the game holds open as access denied too, so that line also
-// names the game.
+// One line of what to do, by the system's error. A file the game holds
+// comes as a sharing violation even where Windows said access denied (the
+// file layer tells the two apart), so the access-denied line is only about
+// rights.
 inline constexpr const char* adviceAccessDenied =
     "建议：先关闭本程序，再右键本程序选“以管理员身份运行”；或把游戏移出 Program Files 文件夹。";
 inline constexpr const char* adviceSharingViolation =
