@@ -42,6 +42,8 @@ void App::ticked(const std::string& timer) {
     }
 }
 
+void App::takeOverFolder(const std::string& folder) { takeFolder(ui_, platform_, folder); }
+
 bool App::dropped(const std::string& path, bool isFolder) {
     return halvorn::dropped(ui_, platform_, path, isFolder);
 }

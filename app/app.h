@@ -22,6 +22,10 @@ public:
     // A timer of the main window ticked.
     void ticked(const std::string& timer);
 
+    // This Halvorn replaces one that ran with `folder` as its game folder:
+    // it is taken as if chosen.
+    void takeOverFolder(const std::string& folder);
+
     // A folder or file was dropped on the main window. True when it was
     // taken as the game folder.
     bool dropped(const std::string& path, bool isFolder);

@@ -98,4 +98,10 @@ std::string parentFolder(const std::string& path) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
+std::string programInsideTemporary(const std::string& program, const std::string& temporary, LongForm longForm) {
+    if (program.empty() || temporary.empty()) return std::string();
+    const std::string programLong = longForm(program);
+    return isWithinFolder(programLong, longForm(temporary)) ? programLong : std::string();
+}
+
 }  // namespace halvorn

@@ -36,4 +36,12 @@ bool matchesWildcard(const std::string& name, const std::string& pattern);
 // The folder part of a path: everything before its last separator.
 std::string parentFolder(const std::string& path);
 
+// The program's folder, in its long form, when it lies inside the temporary
+// folder where archive tools unpack what they run; empty otherwise. Either
+// may come in 8.3 form (C:\Users\ADMINI~1\...), which compares unlike the
+// long form, so both go through `longForm` (the system's long name of a
+// path, or the path itself when it has none) first.
+using LongForm = std::string (*)(const std::string& path);
+std::string programInsideTemporary(const std::string& program, const std::string& temporary, LongForm longForm);
+
 }  // namespace halvorn

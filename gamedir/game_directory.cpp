@@ -83,7 +83,7 @@ void takeFolder(Ui& ui, Platform& platform, const std::string& folder) {
     ui.setContent(el::pathBox, folder);
 
     const std::string file = storeFilePath(platform);
-    const FileResult written = platform.replaceFile(file, *stored);
+    const FileResult written = platform.replaceFile(file, *stored, platform.programDirectory());
     if (!written.ok) reportStoreFailure(platform, file, written.reason);
 }
 

@@ -76,15 +76,21 @@ public:
     virtual std::optional<Bytes> readFile(const std::string& path, std::size_t limit) = 0;
 
     // Removes the file even when it is marked read-only, hidden or system.
-    // A file that is already absent counts as a success.
-    virtual FileResult deleteFile(const std::string& path) = 0;
+    // A file that is already absent counts as a success. `within` is the
+    // folder the file is meant to lie in (the chosen game folder, say):
+    // neither the file nor a folder between it and `within` may be a
+    // junction or link, or nothing is done (see files.h). A refusal that may
+    // come from an antivirus looking at the file for a moment is tried again
+    // briefly. A file another process holds fails with the sharing-violation
+    // code, whatever the system first said.
+    virtual FileResult deleteFile(const std::string& path, const std::string& within) = 0;
 
     // Puts `content` at `path` atomically: either the new bytes are there
     // afterwards, or the old file is untouched. Never leaves a temporary
     // file behind and never creates folders. A read-only, hidden or system
     // file at `path` is replaced all the same; the new file has normal
-    // attributes.
-    virtual FileResult replaceFile(const std::string& path, const Bytes& content) = 0;
+    // attributes. `within`, brief refusals and held files as for deleteFile.
+    virtual FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) = 0;
 
     // Creates `folder` and every missing folder above it up to `base`,
     // which must contain it. Creates nothing outside `base`.

@@ -13,6 +13,7 @@ std::string adviceFor(unsigned long code) {
         case win_error::diskFull:
         case win_error::handleDiskFull: return text::adviceDiskFull;
         case win_error::writeProtected: return text::adviceWriteProtected;
+        case win_error::reparsePoint: return text::adviceReparsePoint;
         default: return std::string();
     }
 }
@@ -22,6 +23,7 @@ std::string interceptionProblem(unsigned long code) {
         case win_error::accessDenied: return text::interceptionNeedsAdmin;
         case win_error::sharingViolation:
         case win_error::lockViolation: return text::interceptionFileInUse;
+        case win_error::reparsePoint: return text::interceptionLinkInPath;
         default: return text::interceptionFailing;
     }
 }

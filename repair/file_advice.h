@@ -17,6 +17,8 @@ inline constexpr unsigned long fileExists = 80;
 inline constexpr unsigned long alreadyExists = 183;
 inline constexpr unsigned long handleDiskFull = 39;
 inline constexpr unsigned long diskFull = 112;
+// The file layer's own: a junction or link on the way to the file.
+inline constexpr unsigned long reparsePoint = 4395;
 }  // namespace win_error
 
 // One line of advice, or empty when the code has no common remedy.

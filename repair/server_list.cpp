@@ -39,7 +39,7 @@ FileResult writeTwin(Platform& platform, const std::string& twin, const VirtualS
                      const Bytes& content) {
     const FileResult folders = platform.createFolders(parentFolder(twin), roots.localAppData);
     if (!folders.ok) return folders;
-    return platform.replaceFile(twin, content);
+    return platform.replaceFile(twin, content, roots.localAppData);
 }
 
 }  // namespace
@@ -73,12 +73,12 @@ void repairServerList(Ui& ui, Platform& platform) {
     const std::optional<std::string> twin = virtualStoreTwin(file, roots);
     const bool existed = platform.fileExists(file);
 
-    const FileResult written = platform.replaceFile(file, content);
+    const FileResult written = platform.replaceFile(file, content, folder);
     if (written.ok) {
         // A copy the game reads first must say the same, or the repair
         // changes nothing the game sees.
         if (twin && platform.fileExists(*twin)) {
-            const FileResult twinWritten = platform.replaceFile(*twin, content);
+            const FileResult twinWritten = platform.replaceFile(*twin, content, roots.localAppData);
             if (!twinWritten.ok) {
                 platform.showWarning(text::messageTitle,
                                      twinFailureText(text::twinNotUpdated, *twin, twinWritten));
@@ -88,12 +88,18 @@ void repairServerList(Ui& ui, Platform& platform) {
         platform.showMessage(text::messageTitle, text::repaired);
         return;
     }
+    // Only a real lack of rights goes to the copy: a file the game holds
+    // comes back as a sharing violation (the file layer tells the two
+    // apart), and a copy would change nothing while the game keeps its own
+    // file open and writes it back.
     if (written.code == win_error::accessDenied && twin) {
         const FileResult twinWritten = writeTwin(platform, *twin, roots, content);
         if (twinWritten.ok) {
+            // A game started as administrator is not redirected and reads
+            // the original, which only an administrator may write.
             platform.showMessage(text::messageTitle, text::repaired + kLine + kLine + text::repairedIntoTwin +
                                                          kLine + file + kLine + text::twinWritten + kLine +
-                                                         *twin);
+                                                         *twin + kLine + text::twinReadByGame);
         } else {
             platform.showWarning(text::messageTitle,
                                  failureText(file, written, existed) + kLine + kLine +

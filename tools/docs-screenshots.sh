@@ -10,7 +10,7 @@ shots="$root/build/screenshots"
 
 if [ "${1:-}" != "--copy" ]; then
   bash "$root/tools/build.sh"
-  ctest --test-dir "$root/build/host" -R '^e2e\.(guide|repair|real_windows)$' --output-on-failure
+  ctest --test-dir "$root/build/host" -R '^e2e\.(guide|real_windows)$' --output-on-failure
 fi
 
 # docs name <- screenshot the tests saved
@@ -19,7 +19,7 @@ pictures=(
   "step2-interception.png:guide-2-interception.png"
   "step3-agreement.png:guide-3-agreement.png"
   "step3-repaired.png:guide-3-repaired.png"
-  "message-repair-failed.png:repair-failure-message-box.png"
+  "message-repair-failed.png:guide-repair-failed.png"
   "message-from-archive.png:real-windows-run-from-archive.png"
 )
 missing=0

@@ -55,18 +55,33 @@ inline constexpr const char* twinAlsoFailed = "系统为游戏另存的副本也
 // reads first.
 inline constexpr const char* repairedIntoTwin =
     "游戏目录位于受保护的文件夹，本程序无权写入：";
-inline constexpr const char* twinWritten = "已改为写入系统为游戏另存的副本，游戏会读取这个副本：";
+inline constexpr const char* twinWritten = "已改为写入系统为游戏另存的副本：";
 
-// One line of what to do, by the system's error. Windows refuses a rename
-// over a file the game holds open as access denied too, so that line also
-// names the game.
+// One line of what to do, by the system's error. A file the game holds
+// comes as a sharing violation even where Windows said access denied (the
+// file layer tells the two apart), so the access-denied line is only about
+// rights.
 inline constexpr const char* adviceAccessDenied =
-    "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹；若游戏正在运行，请先退出游戏。";
-inline constexpr const char* adviceSharingViolation = "建议：先退出游戏，再进行修复。";
+    "建议：先关闭本程序，再右键本程序选“以管理员身份运行”；或把游戏移出 Program Files 文件夹。";
+inline constexpr const char* adviceSharingViolation =
+    "建议：文件正被游戏（或其他程序）占用，请先退出游戏，再试一次。";
 inline constexpr const char* advicePathNotFound =
     "建议：所选文件夹中没有 platform\\config 文件夹，请确认选择的是游戏主目录。";
 inline constexpr const char* adviceDiskFull = "建议：磁盘已满，请先腾出一些空间。";
 inline constexpr const char* adviceWriteProtected = "建议：磁盘处于写保护状态，请先解除写保护。";
+
+// Held files, real refusals, links on the way to a file, and a Halvorn
+// that already runs as administrator.
+inline constexpr const char* twinReadByGame =
+    "游戏正常运行时读取这个副本。若以管理员身份运行游戏，游戏读取的是原文件："
+    "那时请先关闭本程序，再以管理员身份运行本程序修复一次。";
+inline constexpr const char* adviceReparsePoint =
+    "建议：路径中有链接（联接点或符号链接），为安全起见本程序不经过链接删除或写入文件；请检查游戏目录。";
+inline constexpr const char* reparsePointOnPath = "路径中的这一项是链接（联接点或符号链接），未经过它删除或写入：";
+inline constexpr const char* interceptionLinkInPath = "拦截未生效：路径中有链接";
+inline constexpr const char* temporaryLeftBehind = "临时文件未能删除，下次修复时会再删除：";
+inline constexpr const char* alreadyRunningAsAdministrator =
+    "Halvorn 已经以管理员身份在运行，请在任务栏中切换到那个窗口。";
 
 inline constexpr const char* runningFromArchive =
     "本程序正在压缩包的临时文件夹中运行：";

@@ -10,6 +10,7 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/skin/skin_window.h"
 #include "platform/win32/system/startup.h"
+#include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
 
 using namespace halvorn;
@@ -18,9 +19,34 @@ using namespace halvorn::win32;
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     hardenProcess();
     SingleInstance instance;
-    if (!instance.first()) {
-        SingleInstance::activateOther();
-        return 0;
+    // The game folder of a normal Halvorn that this administrator's start
+    // replaces.
+    std::string takenOverFolder;
+    if (instance.found() != OtherHalvorn::None) {
+        const Elevation self = elevationOfThisProcess();
+        // Only an administrator's start has a use for the other's window
+        // before it decides.
+        const HWND other = instance.found() == OtherHalvorn::Reachable && self == Elevation::Administrator
+                               ? SingleInstance::otherWindow()
+                               : nullptr;
+        switch (chooseStart(instance.found(), self, other ? elevationOfWindow(other) : Elevation::Unknown)) {
+            case StartChoice::Run:
+                break;
+            case StartChoice::SayAdministratorRunning:
+                MessageBoxW(nullptr, widen(text::alreadyRunningAsAdministrator).c_str(),
+                            widen(text::messageTitle).c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+                return 0;
+            case StartChoice::BringOtherForward:
+                SingleInstance::activateOther();
+                return 0;
+            case StartChoice::TakeOver:
+                takenOverFolder = gameFolderShownBy(other);
+                if (!instance.takeOverFrom(other)) {
+                    SingleInstance::activateOther();
+                    return 0;
+                }
+                break;
+        }
     }
     // The program takes no command line and reads no environment.
     becomePerMonitorDpiAware();
@@ -32,13 +58,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         Art art;
         Win32Platform platform(art);
         App app(platform);
-        WindowEvents events{[&](const std::string& e) { app.clicked(e); },
-                            [&](const std::string& t) { app.ticked(t); },
-                            [&](const std::string& path, bool isFolder) { return app.dropped(path, isFolder); }};
+        WindowEvents events{[&](const std::string& e) {
+                                platform.beginEvent();
+                                app.clicked(e);
+                            },
+                            [&](const std::string& t) {
+                                platform.beginEvent();
+                                app.ticked(t);
+                            },
+                            [&](const std::string& path, bool isFolder) {
+                                platform.beginEvent();
+                                return app.dropped(path, isFolder);
+                            }};
         SkinWindow window(app.ui(), art, events, nullptr);
         platform.setMainWindow(window.hwnd());
+        if (elevationOfThisProcess() == Elevation::Administrator) acceptDropsFromNormalPrograms(window.hwnd());
         ShowWindow(window.hwnd(), SW_SHOW);
         UpdateWindow(window.hwnd());
+        if (!takenOverFolder.empty()) app.takeOverFolder(takenOverFolder);
         // Over the shown window, before the loop: an archive tool deletes
         // its temporary folder, sc.ini with it.
         const std::string unpacked = runningFromTemporaryFolder();

@@ -88,10 +88,17 @@ std::optional<Bytes> Win32Platform::readFile(const std::string& path, std::size_
     return readWholeFile(path, limit);
 }
 
-FileResult Win32Platform::deleteFile(const std::string& path) { return deleteFileForcibly(path); }
+ULONGLONG Win32Platform::lockDeadline() {
+    if (lockDeadline_ == 0) lockDeadline_ = lockPatienceFromNow();
+    return lockDeadline_;
+}
 
-FileResult Win32Platform::replaceFile(const std::string& path, const Bytes& content) {
-    return replaceFileAtomically(path, content);
+FileResult Win32Platform::deleteFile(const std::string& path, const std::string& within) {
+    return deleteFileForcibly(path, within, lockDeadline());
+}
+
+FileResult Win32Platform::replaceFile(const std::string& path, const Bytes& content, const std::string& within) {
+    return replaceFileAtomically(path, content, within, lockDeadline());
 }
 
 FileResult Win32Platform::createFolders(const std::string& folder, const std::string& base) {

@@ -20,8 +20,13 @@ public:
     void showWarning(const std::string& title, const std::string& text) override;
     std::string programDirectory() override;
     std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override;
-    FileResult deleteFile(const std::string& path) override;
-    FileResult replaceFile(const std::string& path, const Bytes& content) override;
+    FileResult deleteFile(const std::string& path, const std::string& within) override;
+    FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override;
+
+    // A new event (a click, a tick, a drop) begins: its file operations
+    // share one patience with brief locks, so a tick that deletes two files
+    // never holds the window up for longer than that.
+    void beginEvent() { lockDeadline_ = 0; }
     FileResult createFolders(const std::string& folder, const std::string& base) override;
     bool fileExists(const std::string& path) override;
     VirtualStoreRoots virtualStoreRoots() override;
@@ -38,11 +43,13 @@ public:
 
 private:
     HWND owner() const;
+    ULONGLONG lockDeadline();
 
     Art& art_;
     HWND main_ = nullptr;
     bool usageOpen_ = false;
     std::optional<VirtualStoreRoots> roots_;  // asked once, on first use
+    ULONGLONG lockDeadline_ = 0;              // 0: set at the event's first file operation
 };
 
 }  // namespace halvorn::win32

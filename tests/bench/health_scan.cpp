@@ -4,6 +4,7 @@
 // cannot run.
 //   health_scan RUNS
 // The game folder is made in %HALVORN_TEST_DIR% (a scratch folder).
+#include "gamedir/folder_paths.h"
 #include "repair/health_check/health_check.h"
 #include "../wine/files_only_platform.h"
 
@@ -20,7 +21,7 @@ namespace {
 using halvorn::Bytes;
 
 bool writeFile(const std::string& path, const std::string& content) {
-    return halvorn::win32::replaceFileAtomically(path, Bytes(content.begin(), content.end())).ok;
+    return halvorn::win32::replaceFileAtomically(path, Bytes(content.begin(), content.end()), halvorn::parentFolder(path)).ok;
 }
 
 bool makeFolders(const std::string& base, const std::string& relative) {

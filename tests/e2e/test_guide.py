@@ -2,7 +2,8 @@
 """The three steps of the players' guide, walked as a player walks them, with
 a game where players keep it (C:\\Games, not a scratch folder), so the
 pictures the guide shows are what a player sees: choose the folder, start
-the interception, repair the server list. Each step is checked on screen and
+the interception, repair the server list; and the repair's failure while
+the game holds the list. Each step is checked on screen and
 on disk; tools/docs-screenshots.sh copies the pictures into docs/.
 
 Run from the repository root after the 32-bit MinGW build in build/win32:
@@ -17,7 +18,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import harness  # noqa: E402
 from test_repair import (AGREE, BOX_DEADLINE, MESSAGE_TITLE, NEW_LIST, OLD_LIST, REPAIR,  # noqa: E402
-                         REPAIR_POSSIBLE, REPAIRED, SECOND_PAGE, SERVER_LIST, GameFolderSteps,
+                         REPAIR_POSSIBLE, REPAIRED, SECOND_PAGE, SERVER_LIST, GameFolderSteps, HeldFile,
                          make_writable_and_remove)
 
 START_INTERCEPTION = "启动拦截"
@@ -25,6 +26,7 @@ INTERCEPTION_ACTIVE = "拦截已挂载，请勿关闭本程序"
 MENU = Path("cstrike_schinese") / "resource" / "GameMenu.res"
 MENU_BYTES = b'"GameMenu"\r\n{\r\n\t"1"\r\n\t{\r\n\t\t"label" "ad"\r\n\t}\r\n}\r\n'
 GAME_NAME = "反恐精英CS1.6"
+HELD_ADVICE = "建议：文件正被游戏（或其他程序）占用，请先退出游戏，再试一次。"
 DELETE_DEADLINE = 20
 
 
@@ -82,6 +84,23 @@ class PlayersGuideTest(GameFolderSteps, harness.ProgramTestCase):
         self.h.screenshot("guide-3-repaired", both)
         self.h.press_message_box_ok(hwnd, BOX_DEADLINE)
         self.assertEqual((game / SERVER_LIST).read_bytes(), NEW_LIST)
+
+        # The guide's failure picture: the game holds the list while the
+        # player repairs.
+        (game / SERVER_LIST).write_bytes(OLD_LIST)
+        with HeldFile(self.h.wine, winpath + "\\platform\\config\\MasterServers.vdf"):
+            tree = self.h.tree()
+            self.h.probe.click(self.visible(tree, REPAIR)["hwnd"])
+            hwnd, title, text = self.h.wait_message_box(main["pid"], BOX_DEADLINE)
+            self.assertEqual(title, MESSAGE_TITLE)
+            self.assertIn(HELD_ADVICE, text)
+            self.assertIn("C:\\Games\\" + GAME_NAME + "\\platform\\config\\MasterServers.vdf", text)
+            self.assertNotIn("已修复", text)
+            self.h.screenshot("guide-repair-failed", self.h.last_tree.top_by_hwnd(hwnd)["rect"])
+            self.h.press_message_box_ok(hwnd, BOX_DEADLINE)
+        self.assertEqual((game / SERVER_LIST).read_bytes(), OLD_LIST)
+        self.assertEqual(sorted(p.name for p in (game / SERVER_LIST).parent.iterdir()), [SERVER_LIST.name],
+                         "a temporary file was left beside the list")
 
         tree = self.h.tree()
         self.h.probe.click(tree.control(self.main(tree), "关闭", visible=True)["hwnd"])

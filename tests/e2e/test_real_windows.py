@@ -27,13 +27,16 @@ from test_repair import (AGREE, BOX_DEADLINE, LOADING, MESSAGE_TITLE, NEW_LIST, 
 START = "启动拦截"
 NOTICE = "拦截已挂载，请勿关闭本程序"
 NOTICE_FILE_IN_USE = "拦截未生效：文件被游戏占用"
+NOTICE_NEEDS_ADMIN = "拦截未生效：需要管理员权限"
 MENU = Path("cstrike_schinese") / "resource" / "GameMenu.res"
 MENU_BYTES = b'"GameMenu"\r\n{\r\n}\r\n'
 MINIMIZE = "最小化"
 CLOSE = "关闭"
 
 FAILURE_START = "修复失败，未能写入文件：\r\n"
-ADVICE_ACCESS_DENIED = "建议：以管理员身份运行本程序，或把游戏移出 Program Files 文件夹；若游戏正在运行，请先退出游戏。"
+ADVICE_ACCESS_DENIED = "建议：先关闭本程序，再右键本程序选“以管理员身份运行”；或把游戏移出 Program Files 文件夹。"
+ADVICE_HELD = "建议：文件正被游戏（或其他程序）占用，请先退出游戏，再试一次。"
+TWIN_READ_BY_GAME = "游戏正常运行时读取这个副本。若以管理员身份运行游戏，游戏读取的是原文件"
 ADVICE_NO_CONFIG = "建议：所选文件夹中没有 platform\\config 文件夹，请确认选择的是游戏主目录。"
 OLD_FILE_KEPT = "原文件未作改动。"
 ARCHIVE_WARNING = "本程序正在压缩包的临时文件夹中运行："
@@ -50,6 +53,30 @@ EXIT_DEADLINE = 30
 # or what it loads after start-up, would look for: the image decoders and
 # the shell's property system.
 PLANTED = ("gdiplus", "windowscodecs", "msimg32", "propsys")
+
+
+class ImmutableFile:
+    """Marks a file immutable on the Linux side for the time of a block:
+    Wine then refuses to replace or delete it as access denied, the way
+    Windows refuses a file one may not write. Needs CAP_LINUX_IMMUTABLE;
+    the test is skipped where that is missing."""
+
+    def __init__(self, test, path):
+        self.test, self.path = test, path
+
+    def _chattr(self, flag):
+        return subprocess.run(["chattr", flag, str(self.path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=30)
+
+    def __enter__(self):
+        done = self._chattr("+i")
+        if done.returncode != 0:
+            self.test.skipTest(f"cannot make a file immutable here: {done.stderr.decode(errors='replace')}")
+        return self
+
+    def __exit__(self, *exc):
+        self._chattr("-i")
+        return False
 
 
 def rgb_pixels(png):
@@ -178,17 +205,33 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
             make_writable_and_remove(store)
             (game / SERVER_LIST).write_bytes(OLD_LIST)
             before = snapshot(game)
-            # Under Wine a file held open gives "access denied" to a rename
-            # over it, as a protected folder does on Windows.
-            with HeldFile(self.h.wine, winpath + "\\platform\\config\\MasterServers.vdf"):
+            # An immutable file: Wine refuses its replacement as access
+            # denied with nobody holding it, as a protected folder does on
+            # Windows.
+            with ImmutableFile(self, game / SERVER_LIST):
                 text, icon = self.repair_and_read_box(screenshot="real-windows-repair-into-virtual-store")
             self.assertTrue(text.startswith(REPAIRED), f"the repair reached the copy but says {text!r}")
             for path in (winpath + "\\platform\\config\\MasterServers.vdf",
                          store_winpath + "\\platform\\config\\MasterServers.vdf"):
                 self.assertIn(path, text, "the message must name both files")
+            self.assertIn(TWIN_READ_BY_GAME, text, "the message must say which game reads the copy")
             self.assertFalse(icon, "the box says the repair worked, yet has a warning icon")
             self.assertEqual((store / SERVER_LIST).read_bytes(), NEW_LIST, "the copy made in the VirtualStore")
             self.assertEqual(snapshot(game), before, "the game folder changed although it could not be written")
+
+        with self.subTest("the game holds its file"):
+            make_writable_and_remove(store)
+            (game / SERVER_LIST).write_bytes(OLD_LIST)
+            before = snapshot(game)
+            # Under Wine, as on Windows, a rename over a held file is refused
+            # as access denied; it must not count as a lack of rights.
+            with HeldFile(self.h.wine, winpath + "\\platform\\config\\MasterServers.vdf"):
+                text, icon = self.repair_and_read_box(screenshot="real-windows-repair-held-in-program-files")
+            self.assertNotIn("已修复", text)
+            self.assertIn(ADVICE_HELD, text, "the message must say that the game holds the file")
+            self.assertTrue(icon, "a failure box without the warning icon")
+            self.assertFalse(store.exists(), "a copy was written although the game holds its own file")
+            self.assertEqual(snapshot(game), before, "the game folder changed, or a temporary file stayed")
         self.stop_program(program)
 
     def test_interception_deletes_the_virtual_store_copy_of_the_menu(self):
@@ -238,6 +281,32 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
                            "the working notice is not green")
         self.stop_program(program)
 
+    def test_notice_asks_for_administrator_rights_only_when_the_menu_may_not_be_deleted(self):
+        game = self.folder("反恐 精英")
+        (game / "cstrike.exe").write_bytes(b"MZ")
+        (game / MENU.parent).mkdir(parents=True)
+        (game / MENU).write_bytes(MENU_BYTES)
+        program, _ = self.launch_with_game_folder(game)
+        tree = self.wait_visible(START)
+        pid = self.main(tree)["pid"]
+
+        def notice(text):
+            def shown(tree):
+                self.no_box(tree, pid, f"waiting for the notice {text!r}")
+                return tree if self.visible(tree, text) else None
+            return shown
+
+        # Nobody holds it; it may not be deleted (immutable on the Linux
+        # side), as a file written by a game run as administrator.
+        with ImmutableFile(self, game / MENU):
+            self.h.click_text(self.main(tree)["hwnd"], START)
+            self.h.wait_until(notice(NOTICE_NEEDS_ADMIN), WARNING_DEADLINE,
+                              "the notice to say administrator rights are needed")
+            self.assertIsNone(self.visible(self.h.tree(), NOTICE_FILE_IN_USE))
+        self.h.wait_until(notice(NOTICE), WARNING_DEADLINE, "the notice to return once the menu could go")
+        self.assertFalse((game / MENU).exists())
+        self.stop_program(program)
+
     def test_failure_box_warns_and_advises_and_speaks_of_the_old_file_only_when_there_was_one(self):
         game = self.folder("反恐 精英")
         (game / "cstrike.exe").write_bytes(b"MZ")
@@ -256,9 +325,10 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
                     advice = ADVICE_NO_CONFIG
                 else:
                     target.write_bytes(old)
-                    # Under Wine a rename over a held file is refused with
-                    # "access denied".
-                    with HeldFile(self.h.wine, file):
+                    # A file that may not be written (immutable on the Linux
+                    # side): access denied, the advice to run as
+                    # administrator.
+                    with ImmutableFile(self, target):
                         text, icon = self.repair_and_read_box(screenshot="real-windows-failure-box")
                     advice = ADVICE_ACCESS_DENIED
                     self.assertEqual(target.read_bytes(), old)
@@ -267,6 +337,79 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
                 self.assertRegex(text, r"\(错误代码 \d+\)\r\n", "the system's code is missing")
                 self.assertIn("\r\n" + advice, text, "no line of advice, or the wrong one")
                 self.assertEqual(text.endswith("\r\n" + OLD_FILE_KEPT), old is not None, text)
+        self.stop_program(program)
+
+    def test_a_brief_hold_is_waited_out_and_a_long_one_named(self):
+        game = self.folder("反恐 精英")
+        (game / "cstrike.exe").write_bytes(b"MZ")
+        (game / SERVER_LIST.parent).mkdir(parents=True)
+        program, winpath = self.launch_with_game_folder(game)
+        self.open_repair_page()
+        file = winpath + "\\platform\\config\\MasterServers.vdf"
+        target = game / SERVER_LIST
+
+        with self.subTest("an antivirus looks at the list for 300 ms"):
+            target.write_bytes(OLD_LIST)
+            # The click lands while the list is held or just after it is
+            # let go; either way the repair must go through. That the file
+            # layer waits out a hold it meets is shown in the Wine platform
+            # tests, where the hold surely comes first.
+            with HeldFile(self.h.wine, file, milliseconds=300):
+                text, icon = self.repair_and_read_box()
+            self.assertEqual(text, REPAIRED)
+            self.assertEqual(target.read_bytes(), NEW_LIST)
+            self.assertEqual(sorted(p.name for p in target.parent.iterdir()), [target.name],
+                             "a temporary file was left behind")
+
+        with self.subTest("the game holds the list for 5 s"):
+            target.write_bytes(OLD_LIST)
+            with HeldFile(self.h.wine, file, milliseconds=5000):
+                text, icon = self.repair_and_read_box()
+            self.assertNotIn("已修复", text)
+            self.assertIn(ADVICE_HELD, text)
+            self.assertTrue(icon)
+            self.assertEqual(target.read_bytes(), OLD_LIST)
+            self.assertEqual(sorted(p.name for p in target.parent.iterdir()), [target.name],
+                             "a temporary file was left behind")
+        self.stop_program(program)
+
+    def test_a_game_folder_past_the_path_limit_works_end_to_end(self):
+        # Windows needs the long form past 260 characters; Wine does not,
+        # so this shows that nothing on the way cuts or breaks such a path.
+        # winepath itself stops at 260 characters: the Windows path is
+        # joined here from the scratch folder's.
+        game, winpath = self.scratch / "games", self.h.wine.windows_path(self.scratch) + "\\games"
+        while len(winpath) < 300:
+            name = "Counter-Strike 1.6 " + "x" * 30
+            game, winpath = game / name, winpath + "\\" + name
+        (game / SERVER_LIST.parent).mkdir(parents=True)
+        (game / MENU.parent).mkdir(parents=True)
+        (game / "cstrike.exe").write_bytes(b"MZ")
+        (game / SERVER_LIST).write_bytes(OLD_LIST)
+        (game / MENU).write_bytes(MENU_BYTES)
+        self.assertGreater(len(winpath + "\\cstrike_schinese\\resource\\GameMenu.res"), 260)
+
+        program = self.install()
+        program.store_file.write_bytes(winpath.encode("gbk"))
+        program.start(self.scratch)
+        tree = self.wait_visible(START, timeout=START_DEADLINE + STATUS_DEADLINE)
+        self.assertIsNotNone(self.visible(tree, "游戏目录正确"), "the status is not green")
+        pid = self.main(tree)["pid"]
+        self.h.click_text(self.main(tree)["hwnd"], START)
+
+        def menu_gone(tree):
+            self.no_box(tree, pid, "the interception ran on a long path")
+            return not (game / MENU).exists()
+        self.h.wait_until(menu_gone, STATUS_DEADLINE, "the menu under the long path to be deleted")
+        (game / MENU).write_bytes(MENU_BYTES)
+        self.h.wait_until(menu_gone, STATUS_DEADLINE, "the menu written again to be deleted again")
+        self.wait_visible(NOTICE)
+
+        self.open_repair_page()
+        text, icon = self.repair_and_read_box(screenshot="real-windows-long-path-repaired")
+        self.assertEqual(text, REPAIRED)
+        self.assertEqual((game / SERVER_LIST).read_bytes(), NEW_LIST)
+        self.assertEqual(sorted(p.name for p in (game / SERVER_LIST).parent.iterdir()), [SERVER_LIST.name])
         self.stop_program(program)
 
     def test_second_start_brings_the_first_window_back_and_exits_with_code_zero(self):

@@ -100,9 +100,11 @@ class HeldFile:
     """Keeps a file open from inside the prefix, sharing reading only, the
     way a running game holds its files."""
 
-    def __init__(self, wine, windows_path):
+    def __init__(self, wine, windows_path, milliseconds=None):
         self.wine = wine
         self.windows_path = windows_path
+        # When given, the holder lets go by itself after that long.
+        self.milliseconds = milliseconds
         self.process = None
         self._err = None
 
@@ -111,7 +113,8 @@ class HeldFile:
         if not exe.is_file():
             raise harness.HarnessError(f"hold_file.exe is missing at {exe}: build the MinGW build first")
         self._err = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(["wine", str(exe), self.windows_path], env=self.wine.env,
+        limit = [] if self.milliseconds is None else [str(self.milliseconds)]
+        self.process = subprocess.Popen(["wine", str(exe), self.windows_path] + limit, env=self.wine.env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._err)
         try:
             line = self._first_line()

@@ -32,6 +32,7 @@ public:
     std::map<std::string, FileResult> failingWrites;
     std::map<std::string, FileResult> failingDeletes;
     std::vector<std::string> foldersCreated;    // every createFolders call, folder then base
+    std::map<std::string, std::string> withins; // the last `within` each deleted or written path came with
     VirtualStoreRoots roots;
     std::string programDir = "C:\\Tools\\Halvorn";
     std::string unstorable = "\xF0";            // lead byte no ANSI code page holds
@@ -70,15 +71,17 @@ public:
         if (it == files.end() || it->second.size() > limit) return std::nullopt;
         return it->second;
     }
-    FileResult deleteFile(const std::string& path) override {
+    FileResult deleteFile(const std::string& path, const std::string& within) override {
         deletesTried.push_back(path);
+        withins[path] = within;
         if (failingDeletes.count(path)) return failingDeletes[path];
         log.push_back("delete " + path);
         files.erase(path);
         attributes.erase(path);
         return FileResult::success();
     }
-    FileResult replaceFile(const std::string& path, const Bytes& content) override {
+    FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override {
+        withins[path] = within;
         if (failingWrites.count(path)) return failingWrites[path];
         if (underReadOnlyFolder(path)) return denied();
         log.push_back("replace " + path);

@@ -98,3 +98,44 @@ TEST(VirtualStoreTwin, OnlyPathsUnderProtectedFoldersHaveOne) {
 
 }  // namespace
 }  // namespace halvorn
+
+namespace halvorn {
+namespace {
+
+// The system's long names of the 8.3 forms a Windows 7 machine hands out.
+std::string longFormOf(const std::string& path) {
+    static const std::pair<const char*, const char*> known[] = {
+        {"C:\\Users\\ADMINI~1\\AppData\\Local\\Temp", "C:\\Users\\Administrator\\AppData\\Local\\Temp"},
+        {"C:\\Users\\ADMINI~1\\AppData\\Local\\Temp\\Rar$EXa1.234", "C:\\Users\\Administrator\\AppData\\Local\\Temp\\Rar$EXa1.234"},
+        {"D:\\TOOLS~1\\HALVORN", "D:\\Tools (x86)\\Halvorn"},
+    };
+    for (const auto& [shortForm, longForm] : known)
+        if (path == shortForm) return longForm;
+    return path;
+}
+
+TEST(ProgramInsideTemporary, ComparesTheLongFormsOfBoth) {
+    const std::string temp = "C:\\Users\\Administrator\\AppData\\Local\\Temp";
+    const std::string unpacked = temp + "\\Rar$EXa1.234";
+    struct Case {
+        const char* name;
+        std::string program, temporary, expected;
+    };
+    const Case cases[] = {
+        {"both long", unpacked, temp, unpacked},
+        {"temporary folder in 8.3 form", unpacked, "C:\\Users\\ADMINI~1\\AppData\\Local\\Temp", unpacked},
+        {"program folder in 8.3 form", "C:\\Users\\ADMINI~1\\AppData\\Local\\Temp\\Rar$EXa1.234", temp, unpacked},
+        {"a trailing separator on the temporary folder", unpacked, temp + "\\", unpacked},
+        {"extracted elsewhere", "D:\\TOOLS~1\\HALVORN", "C:\\Users\\ADMINI~1\\AppData\\Local\\Temp", ""},
+        {"a folder that only starts like it", temp + "2\\x", temp, ""},
+        {"no temporary folder", unpacked, "", ""},
+        {"no program folder", "", temp, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(programInsideTemporary(c.program, c.temporary, longFormOf), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace halvorn

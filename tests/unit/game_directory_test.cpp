@@ -64,6 +64,21 @@ TEST_F(GameDirectoryTest, StartupTimelineRestoresTheStoredFolderAtFourSeconds) {
     EXPECT_TRUE(ui().visible(el::interceptionButton));
 }
 
+TEST_F(GameDirectoryTest, ATakeOverKeepsTheReplacedHalvornsFolderThroughTheStartUp) {
+    // An administrator's start replaces a normal Halvorn that showed a
+    // folder it could not store (its own folder may not be written).
+    const std::string replacedOnes = "C:\\Program Files (x86)\\CS16";
+    makeGame(replacedOnes);
+    store(kGame);
+    app.takeOverFolder(replacedOnes);
+    EXPECT_EQ(ui().content(el::pathBox), replacedOnes);
+    EXPECT_EQ(stored(), replacedOnes);
+    clock.advance(5000);
+    EXPECT_EQ(ui().content(el::pathBox), replacedOnes) << "the fill restored what was stored before";
+    EXPECT_EQ(ui().caption(el::statusLabel), text::directoryValid);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
 TEST_F(GameDirectoryTest, FillHappensOnceSoLaterStoreChangesDoNotReachThePathBox) {
     store(kGame);
     clock.advance(4000);

@@ -134,7 +134,7 @@ struct Trouble {
 
 const Trouble kTroubles[] = {
     {"held by the running game", [](Disk& d, Scan&) { d.failingWrites[kAutoexec] = kHeld; },
-     "另一个程序正在使用此文件", "建议：先退出游戏", true, "C:\\Tools\\Halvorn\\备份"},
+     "另一个程序正在使用此文件", "建议：文件正被游戏（或其他程序）占用，请先退出游戏", true, "C:\\Tools\\Halvorn\\备份"},
     {"changed since the scan", [](Disk& d, Scan&) { d.files[kAutoexec].push_back('\n'); },
      "体检之后文件又被改动过", nullptr, false, "C:\\Tools\\Halvorn\\备份"},
     {"gone since the scan", [](Disk& d, Scan&) { d.files.erase(kAutoexec); },
@@ -348,7 +348,7 @@ TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
     EXPECT_EQ(disk.files.at(kUserconfig), original.at(kUserconfig));
     const std::string message = undoMessage(partly);
     EXPECT_NE(message.find("以下文件未能恢复："), std::string::npos) << message;
-    EXPECT_NE(message.find("建议：先退出游戏"), std::string::npos) << message;
+    EXPECT_NE(message.find("建议：文件正被游戏（或其他程序）占用，请先退出游戏"), std::string::npos) << message;
     EXPECT_TRUE(canUndoLastCleaning(disk)) << "the rest can still be put back";
 
     disk.failingWrites.clear();

@@ -163,6 +163,11 @@ TEST(FileAdvice, CommonCodesGetOneLineOfWhatToDo) {
         EXPECT_EQ(adviceFor(c.code), c.advice ? c.advice : "") << c.code;
     }
     EXPECT_NE(std::string(text::adviceAccessDenied).find("管理员"), std::string::npos);
+    EXPECT_NE(std::string(text::adviceAccessDenied).find("先关闭本程序"), std::string::npos)
+        << "an administrator's start over a running Halvorn must be what the player does";
+    EXPECT_NE(std::string(text::adviceSharingViolation).find("占用"), std::string::npos);
+    EXPECT_EQ(adviceFor(win_error::reparsePoint), text::adviceReparsePoint);
+    EXPECT_EQ(interceptionProblem(win_error::reparsePoint), text::interceptionLinkInPath);
     EXPECT_NE(std::string(text::adviceAccessDenied).find("Program Files"), std::string::npos);
     EXPECT_NE(std::string(text::advicePathNotFound).find("platform\\config"), std::string::npos);
 }
@@ -386,15 +391,75 @@ TEST_F(ProtectedGameTest, RepairReachesTheFileTheGameReads) {
     }
 }
 
-TEST_F(ProtectedGameTest, OnlyAccessDeniedSendsTheRepairToTheCopy) {
+TEST_F(ProtectedGameTest, AHeldFileIsNoReasonForTheCopy) {
+    // The file layer reports a file another process holds as a sharing
+    // violation even where Windows first said "access denied"; the game
+    // keeps its own file open then, and a copy would change nothing.
+    struct Case {
+        const char* name;
+        unsigned long code;
+        bool twinThere;
+    };
+    const Case cases[] = {
+        {"held, no copy yet", 32, false},
+        {"held, copy there", 32, true},
+        {"locked", 33, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.files[list] = FakePlatform::bytes("old");
+        platform.files.erase(twinList);
+        if (c.twinThere) platform.files[twinList] = FakePlatform::bytes("old copy");
+        platform.foldersCreated.clear();
+        platform.failingWrites.clear();
+        platform.failingWrites[list] = FileResult::failure("另一个程序正在使用此文件，进程无法访问。", c.code);
+        repair();
+        EXPECT_EQ(at(twinList), c.twinThere ? "old copy" : "<none>");
+        EXPECT_EQ(at(list), "old");
+        EXPECT_TRUE(platform.foldersCreated.empty());
+        ASSERT_EQ(platform.messages.size(), 1u);
+        const Message& m = platform.messages[0];
+        EXPECT_TRUE(m.warning);
+        EXPECT_EQ(m.text.find("已修复"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find(text::adviceSharingViolation), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find("游戏（或其他程序）占用"), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find(twinList), std::string::npos) << "no word of a copy: " << m.text;
+    }
+}
+
+TEST_F(ProtectedGameTest, TheCopysMessageSaysWhichGameReadsIt) {
     platform.files[list] = FakePlatform::bytes("old");
-    platform.failingWrites[list] = FileResult::failure("另一个程序正在使用此文件，进程无法访问。 (错误代码 32)", 32);
+    platform.failingWrites[list] = denied;
     repair();
-    EXPECT_FALSE(platform.files.count(twinList));
-    EXPECT_TRUE(platform.foldersCreated.empty());
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_TRUE(platform.messages[0].warning);
-    EXPECT_NE(platform.messages[0].text.find(text::adviceSharingViolation), std::string::npos);
+    const std::string& m = platform.messages[0].text;
+    EXPECT_EQ(m.rfind(text::repaired, 0), 0u) << m;
+    const std::size_t copy = m.find(twinList);
+    const std::size_t reads = m.find(text::twinReadByGame);
+    ASSERT_NE(reads, std::string::npos) << m;
+    EXPECT_LT(copy, reads) << "said after the copy is named";
+    EXPECT_NE(std::string(text::twinReadByGame).find("以管理员身份运行游戏"), std::string::npos);
+    EXPECT_NE(std::string(text::twinReadByGame).find("先关闭本程序，再以管理员身份运行本程序"), std::string::npos);
+}
+
+TEST_F(ProtectedGameTest, EveryFileOperationNamesTheFolderItMustStayIn) {
+    const std::string localAppData = "C:\\Users\\me\\AppData\\Local";
+    platform.files[list] = FakePlatform::bytes("old");
+    platform.failingWrites[list] = denied;
+    repair();
+    platform.files[menu] = {};
+    platform.files[twinMenu] = {};
+    clock.click(el::interceptionButton);
+    platform.pickerAnswers.push_back("E:\\Other\\");
+    clock.click(el::browseButton);
+    const std::map<std::string, std::string> expected = {
+        {list, game},
+        {twinList, localAppData},
+        {menu, game},
+        {twinMenu, localAppData},
+        {platform.programDir + "\\sc.ini", platform.programDir},
+    };
+    EXPECT_EQ(platform.withins, expected);
 }
 
 TEST_F(ProtectedGameTest, InterceptionDeletesTheCopyToo) {

@@ -25,9 +25,11 @@ public:
     std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
         return win32::readWholeFile(path, limit);
     }
-    FileResult deleteFile(const std::string& path) override { return win32::deleteFileForcibly(path); }
-    FileResult replaceFile(const std::string& path, const Bytes& content) override {
-        return win32::replaceFileAtomically(path, content);
+    FileResult deleteFile(const std::string& path, const std::string& within) override {
+        return win32::deleteFileForcibly(path, within);
+    }
+    FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override {
+        return win32::replaceFileAtomically(path, content, within);
     }
     FileResult createFolders(const std::string& folder, const std::string& base) override {
         return win32::createFoldersWithin(folder, base);

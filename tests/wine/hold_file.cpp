@@ -3,17 +3,21 @@
 // inside the same Wine prefix, since only a Windows process can hold a file
 // against another one there.
 //
-//   hold_file PATH    prints "held" once the file is open, then keeps it
-//                     open until a line arrives on stdin or stdin closes.
+//   hold_file PATH      prints "held" once the file is open, then keeps it
+//                       open until a line arrives on stdin or stdin closes.
+//   hold_file PATH MS   the same, but lets go after MS milliseconds at the
+//                       latest: the moment an antivirus looks at a file.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hold_file PATH\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: hold_file PATH [MILLISECONDS]\n");
         return 2;
     }
+    const DWORD holdFor = argc == 3 ? static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) : INFINITE;
     HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -24,6 +28,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("held\n");
     std::fflush(stdout);
 
+    if (holdFor != INFINITE) {
+        Sleep(holdFor);
+        CloseHandle(file);
+        return 0;
+    }
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     char c = 0;
     DWORD got = 0;

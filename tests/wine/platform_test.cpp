@@ -35,6 +35,7 @@ using halvorn::win32::pathExistsAnsi;
 using halvorn::win32::programDirectory;
 using halvorn::win32::readWholeFile;
 using halvorn::win32::replaceFileAtomically;
+using halvorn::win32::systemPath;
 using halvorn::win32::systemErrorText;
 using halvorn::win32::utf8ToAnsi;
 using halvorn::win32::widen;
@@ -205,7 +206,8 @@ bool pollUntil(ULONGLONG deadlineMs, const std::function<bool()>& done) {
 
 class HeldFile {
 public:
-    explicit HeldFile(const std::string& path) {
+    // Held until release(), or for `milliseconds` at most when given.
+    explicit HeldFile(const std::string& path, int milliseconds = -1) {
         SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
         HANDLE childOutput = nullptr;
         HANDLE childInput = nullptr;
@@ -219,6 +221,7 @@ public:
 
         const std::wstring program = widen(folderOf(ownExecutable()) + "\\hold_file.exe");
         std::wstring commandLine = L"\"" + program + L"\" \"" + widen(path) + L"\"";
+        if (milliseconds >= 0) commandLine += L" " + widen(std::to_string(milliseconds));
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -575,7 +578,7 @@ TEST(DeleteFileForcibly, RemovesFilesWhateverTheirAttributes) {
             ASSERT_TRUE(writeRaw(path, bytesOf("to be deleted")));
             ASSERT_TRUE(giveAttributes(path, c.attributes));
         }
-        const FileResult result = deleteFileForcibly(path);
+        const FileResult result = deleteFileForcibly(path, folder);
         EXPECT_TRUE(result.ok) << result.reason;
         EXPECT_TRUE(result.reason.empty());
         EXPECT_FALSE(exists(path));
@@ -589,7 +592,7 @@ TEST(DeleteFileForcibly, LeavesAFolderAlone) {
     ASSERT_FALSE(folder.empty());
     const std::string subfolder = makeFolder("cstrike", folder);
     ASSERT_FALSE(subfolder.empty());
-    const FileResult result = deleteFileForcibly(subfolder);
+    const FileResult result = deleteFileForcibly(subfolder, folder);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.reason.empty());
     EXPECT_NE(attributesOf(subfolder) & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -606,14 +609,14 @@ TEST(DeleteFileForcibly, FailsWithAReasonWhileHeldAndSucceedsOnceReleased) {
 
     HeldFile holder(path);
     ASSERT_TRUE(holder.held()) << holder.problem();
-    const FileResult whileHeld = deleteFileForcibly(path);
-    EXPECT_TRUE(reasonIsOneOf(whileHeld, {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}));
+    const FileResult whileHeld = deleteFileForcibly(path, folder);
+    EXPECT_TRUE(reasonIsOneOf(whileHeld, {ERROR_SHARING_VIOLATION}));
     EXPECT_TRUE(sameBytes(readRaw(path), content));
     EXPECT_EQ(attributesOf(path) & kStubborn, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)
         << "a failed delete must leave the attributes as they were";
 
     ASSERT_TRUE(holder.release());
-    const FileResult released = deleteFileForcibly(path);
+    const FileResult released = deleteFileForcibly(path, folder);
     EXPECT_TRUE(released.ok) << released.reason;
     EXPECT_EQ(listFolder(folder), std::set<std::string>());
 }
@@ -646,9 +649,10 @@ const ReplaceCase kReplaceCases[] = {
     {"SmallerContent", Setup::Plain, 0, 4096, 10, true, {}},
     {"SeveralWritesLong", Setup::Plain, 0, 40, (5u << 20) + 3, true, {}},
     {"ChineseFolder", Setup::Plain, 0, 40, 64, true, {}, "反恐精英"},
-    {"HeldOpen", Setup::Held, 0, 40, 64, false, {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}},
+    // Refused as access denied by the rename, told apart as held.
+    {"HeldOpen", Setup::Held, 0, 40, 64, false, {ERROR_SHARING_VIOLATION}},
     {"HeldOpenReadOnly", Setup::Held, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 40, 64, false,
-     {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}},
+     {ERROR_SHARING_VIOLATION}},
     {"MissingFolder", Setup::MissingFolder, 0, 0, 64, false, {ERROR_PATH_NOT_FOUND}},
     {"DiskFull", Setup::DiskFull, 0, 32, 256u << 10, false, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}},
 };
@@ -713,7 +717,7 @@ TEST_P(ReplaceFileAtomically, LeavesExactlyTheOldOrTheNewBytesAndNoTemporaryFile
         if (HasFatalFailure()) return;
     }
 
-    const FileResult result = replaceFileAtomically(path, newContent);
+    const FileResult result = replaceFileAtomically(path, newContent, folder);
 
     const std::set<std::string> onlyTheTarget = {"MasterServers.vdf"};
     if (c.succeeds) {
@@ -759,7 +763,7 @@ TEST(ReplaceFileInARow, EachReplaceLeavesItsOwnBytesAndNothingElse) {
     int step = 0;
     for (const Bytes* content : sequence) {
         SCOPED_TRACE("replace number " + std::to_string(++step));
-        const FileResult result = replaceFileAtomically(path, *content);
+        const FileResult result = replaceFileAtomically(path, *content, folder);
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_TRUE(sameBytes(readRaw(path), *content));
         EXPECT_EQ(listFolder(folder), std::set<std::string>{"MasterServers.vdf"});
@@ -772,7 +776,7 @@ TEST(ReplaceFileRefuses, APathThatNamesAFolder) {
     const std::string paths[] = {folder + "\\", std::string()};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const FileResult result = replaceFileAtomically(path, bytesOf("x"));
+        const FileResult result = replaceFileAtomically(path, bytesOf("x"), folder);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.reason.empty());
     }
@@ -913,8 +917,17 @@ TEST(VirtualStoreRoots, AreTheSystemFoldersThatExist) {
 
     wchar_t windows[MAX_PATH] = {};
     ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    // A 32-bit program on 64-bit Windows must find the native Program
+    // Files too, which its own known-folder ids do not name.
     const std::string expected[] = {narrow(windows), environment("ProgramFiles"), environment("ProgramData"),
-                                    environment("ProgramFiles(x86)")};
+                                    environment("ProgramFiles(x86)"), environment("ProgramW6432")};
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    if (wow64) {
+        ASSERT_FALSE(environment("ProgramW6432").empty()) << "a WoW64 process without %ProgramW6432%";
+        ASSERT_FALSE(same(environment("ProgramW6432"), environment("ProgramFiles")))
+            << "under WoW64 the native Program Files differs from the 32-bit one";
+    }
     for (const std::string& folder : expected) {
         if (folder.empty()) continue;
         bool found = false;
@@ -1157,6 +1170,246 @@ TEST_F(HealthCheckOnDisk, AGameUnderProgramFilesIsCleanedInTheCopyWindowsKeepsFo
 
     EXPECT_EQ(halvorn::health::undoLastCleaning(platform).files.size(), 1u);
     EXPECT_TRUE(sameBytes(readRaw(store + "\\cstrike\\userconfig.cfg"), inStore));
+}
+
+// ---------------------------------------------------------------------------
+// Brief locks: a holder that lets go within the patience is waited for
+
+struct BriefHoldCase {
+    const char* name;
+    int holdMs;
+    bool succeeds;
+};
+
+class BriefHold : public ::testing::TestWithParam<BriefHoldCase> {};
+
+TEST_P(BriefHold, AReplaceOrDeleteWaitsOutAShortHoldButNotALongOne) {
+    const BriefHoldCase& c = GetParam();
+    const std::string folder = makeFolder(std::string("brief-hold-") + c.name);
+    ASSERT_FALSE(folder.empty());
+    const std::string list = folder + "\\MasterServers.vdf";
+    const std::string menu = folder + "\\GameMenu.res";
+    const Bytes oldContent = bytesOf("old list");
+    const Bytes newContent = bytesOf("new list");
+    ASSERT_TRUE(writeRaw(list, oldContent));
+    ASSERT_TRUE(writeRaw(menu, bytesOf("menu")));
+
+    {
+        HeldFile holder(list, c.holdMs);
+        ASSERT_TRUE(holder.held()) << holder.problem();
+        const ULONGLONG started = GetTickCount64();
+        const FileResult replaced = replaceFileAtomically(list, newContent, folder);
+        const ULONGLONG took = GetTickCount64() - started;
+        if (c.succeeds) {
+            EXPECT_TRUE(replaced.ok) << replaced.reason;
+            EXPECT_TRUE(sameBytes(readRaw(list), newContent));
+        } else {
+            EXPECT_TRUE(reasonIsOneOf(replaced, {ERROR_SHARING_VIOLATION}));
+            EXPECT_TRUE(sameBytes(readRaw(list), oldContent));
+        }
+        // Not a timing test: only that the patience has a bound at all.
+        EXPECT_LT(took, 4000u) << "the retries went on far past their patience";
+        holder.release();
+    }
+    {
+        HeldFile holder(menu, c.holdMs);
+        ASSERT_TRUE(holder.held()) << holder.problem();
+        const FileResult deleted = deleteFileForcibly(menu, folder);
+        EXPECT_EQ(deleted.ok, c.succeeds) << deleted.reason;
+        EXPECT_EQ(exists(menu), !c.succeeds);
+        if (!c.succeeds) {
+            EXPECT_TRUE(reasonIsOneOf(deleted, {ERROR_SHARING_VIOLATION}));
+        }
+        holder.release();
+    }
+    std::set<std::string> left = {"MasterServers.vdf"};
+    if (!c.succeeds) left.insert("GameMenu.res");
+    EXPECT_EQ(listFolder(folder), left) << "no temporary file may stay";
+}
+
+const BriefHoldCase kBriefHolds[] = {
+    {"Antivirus300ms", 300, true},
+    {"Game5s", 5000, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Holds, BriefHold, ::testing::ValuesIn(kBriefHolds),
+                         [](const ::testing::TestParamInfo<BriefHoldCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+std::wstring countedPath;
+int opensCounted = 0;
+
+bool countOpens(const std::wstring& path, unsigned long, unsigned long) {
+    if (CompareStringOrdinal(path.c_str(), -1, countedPath.c_str(), -1, TRUE) == CSTR_EQUAL) ++opensCounted;
+    return false;
+}
+
+TEST(BriefHoldPatience, IsSharedByWhatOneEventDoes) {
+    // A tick deletes the menu and its copy with one deadline: once it has
+    // passed, a held file gets one try and no more, so the window is never
+    // held up for longer than one patience.
+    const std::string folder = makeFolder("patience");
+    ASSERT_FALSE(folder.empty());
+    const std::string menu = folder + "\\GameMenu.res";
+    ASSERT_TRUE(writeRaw(menu, bytesOf("menu")));
+    HeldFile holder(menu);
+    ASSERT_TRUE(holder.held()) << holder.problem();
+    countedPath = widen(menu);
+    halvorn::win32::setOpenSpyForTests(countOpens);
+
+    opensCounted = 0;
+    EXPECT_FALSE(deleteFileForcibly(menu, folder, GetTickCount64()).ok);
+    EXPECT_EQ(opensCounted, 1) << "tried again although the event's patience was used up";
+
+    opensCounted = 0;
+    EXPECT_FALSE(deleteFileForcibly(menu, folder, halvorn::win32::lockPatienceFromNow()).ok);
+    EXPECT_GT(opensCounted, 2) << "a held file was not tried again within the patience";
+    halvorn::win32::setOpenSpyForTests(nullptr);
+    EXPECT_TRUE(holder.release());
+}
+
+TEST(ReplaceFileLeftovers, OurTemporariesOfThatFileGoAndNothingElse) {
+    const std::string folder = makeFolder("leftovers");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "\\MasterServers.vdf";
+    ASSERT_TRUE(writeRaw(path, bytesOf("old")));
+    const std::string ours[] = {"MasterServers.vdf.halvorn-4242-1.tmp", "MasterServers.vdf.halvorn-7-19.tmp"};
+    const std::string others[] = {"MasterServers.vdf.tmp", "sc.ini.halvorn-4242-1.tmp", "backup.halvorn-1-1.tmp"};
+    for (const std::string& name : ours) ASSERT_TRUE(writeRaw(folder + "\\" + name, bytesOf("half")));
+    ASSERT_TRUE(giveAttributes(folder + "\\" + ours[1], FILE_ATTRIBUTE_READONLY));
+    for (const std::string& name : others) ASSERT_TRUE(writeRaw(folder + "\\" + name, bytesOf("keep")));
+
+    const FileResult result = replaceFileAtomically(path, bytesOf("new"), folder);
+    ASSERT_TRUE(result.ok) << result.reason;
+    std::set<std::string> expected(std::begin(others), std::end(others));
+    expected.insert("MasterServers.vdf");
+    EXPECT_EQ(listFolder(folder), expected);
+}
+
+// ---------------------------------------------------------------------------
+// Reparse points. Wine makes none (a Unix symlink is followed and carries no
+// attribute), so what is checked here is that every item is opened as
+// itself, and that an item the system reports as a reparse point stops the
+// operation; the decision over the attributes is tested natively.
+
+struct OpenSeen {
+    std::wstring path;
+    unsigned long access, flags;
+};
+std::vector<OpenSeen> opensSeen;
+std::wstring pretendReparse;  // the item the spy reports as a reparse point
+
+bool spyOnOpens(const std::wstring& path, unsigned long access, unsigned long flags) {
+    opensSeen.push_back({path, access, flags});
+    return !pretendReparse.empty() &&
+           CompareStringOrdinal(path.c_str(), -1, pretendReparse.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+class ReparsePoints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        opensSeen.clear();
+        pretendReparse.clear();
+        halvorn::win32::setOpenSpyForTests(spyOnOpens);
+        game = makeFolder(std::string("reparse-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(game.empty());
+        ASSERT_FALSE(makeFolder("platform", game).empty());
+        ASSERT_FALSE(makeFolder("config", game + "\\platform").empty());
+        list = game + "\\platform\\config\\MasterServers.vdf";
+        ASSERT_TRUE(writeRaw(list, bytesOf("old")));
+    }
+    void TearDown() override { halvorn::win32::setOpenSpyForTests(nullptr); }
+
+    const OpenSeen* seen(const std::string& path) const {
+        for (const OpenSeen& open : opensSeen)
+            if (CompareStringOrdinal(open.path.c_str(), -1, widen(path).c_str(), -1, TRUE) == CSTR_EQUAL) return &open;
+        return nullptr;
+    }
+
+    std::string game, list;
+};
+
+TEST_F(ReparsePoints, EveryItemBelowTheGameFolderIsOpenedAsItself) {
+    ASSERT_TRUE(replaceFileAtomically(list, bytesOf("new"), game).ok);
+    for (const std::string& item : {game + "\\platform", game + "\\platform\\config", list}) {
+        SCOPED_TRACE(item);
+        const OpenSeen* open = seen(item);
+        ASSERT_NE(open, nullptr) << "not checked";
+        EXPECT_NE(open->flags & FILE_FLAG_OPEN_REPARSE_POINT, 0u);
+    }
+    EXPECT_EQ(seen(game), nullptr) << "the chosen folder may itself be a junction";
+
+    opensSeen.clear();
+    ASSERT_TRUE(deleteFileForcibly(list, game).ok);
+    const OpenSeen* open = seen(list);
+    ASSERT_NE(open, nullptr);
+    EXPECT_NE(open->flags & FILE_FLAG_OPEN_REPARSE_POINT, 0u);
+    EXPECT_NE(open->access & DELETE, 0u) << "deleted by the handle that was checked";
+    EXPECT_FALSE(exists(list));
+}
+
+TEST_F(ReparsePoints, AnItemThatIsOneStopsTheOperationAndTouchesNothing) {
+    const std::string items[] = {game + "\\platform", game + "\\platform\\config", list};
+    for (const std::string& item : items) {
+        SCOPED_TRACE(item);
+        pretendReparse = widen(item);
+        const FileResult replaced = replaceFileAtomically(list, bytesOf("new"), game);
+        EXPECT_FALSE(replaced.ok);
+        EXPECT_EQ(replaced.code, 4395u);
+        EXPECT_NE(replaced.reason.find(item), std::string::npos) << replaced.reason;
+        EXPECT_NE(replaced.reason.find("链接"), std::string::npos) << replaced.reason;
+        EXPECT_TRUE(sameBytes(readRaw(list), bytesOf("old")));
+        EXPECT_EQ(listFolder(game + "\\platform\\config"), std::set<std::string>{"MasterServers.vdf"});
+
+        const FileResult deleted = deleteFileForcibly(list, game);
+        EXPECT_FALSE(deleted.ok);
+        EXPECT_EQ(deleted.code, 4395u);
+        EXPECT_TRUE(exists(list));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Long paths
+
+TEST(SystemPath, IsAbsoluteAndNormalisedAndLongOnlyWhenNeeded) {
+    const std::string root = scratchRoot();
+    EXPECT_TRUE(systemPath(root + "\\a\\..\\b/c") == widen(root + "\\b\\c"));
+    EXPECT_TRUE(systemPath(root + "\\x") == widen(root + "\\x")) << "a short path keeps its form";
+    // Long as written, short once normalised: the short form.
+    const std::string deep = root + "\\" + std::string(300, 'd') + "\\..\\e";
+    EXPECT_TRUE(systemPath(deep) == widen(root + "\\e")) << narrow(systemPath(deep));
+    const std::string longOne = root + "\\" + std::string(260, 'l');
+    EXPECT_TRUE(systemPath(longOne) == L"\\\\?\\" + widen(longOne));
+}
+
+TEST(LongPaths, AGameFolderPastTheLimitWorksThroughEveryOperation) {
+    // Built one component at a time through the long form, as Windows
+    // requires; Wine would not mind, so this shows the layer's own buffers
+    // and its long forms hold.
+    std::string game = makeFolder("long-path");
+    ASSERT_FALSE(game.empty());
+    while (game.size() < 300) {
+        game += "\\反恐精英CS1.6-" + std::string(40, 'x');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + widen(game)).c_str(), nullptr)) << GetLastError();
+    }
+    const std::string config = game + "\\platform\\config";
+    ASSERT_TRUE(createFoldersWithin(config, game).ok);
+    // The check of the game folder, which otherwise asks as the game does.
+    EXPECT_TRUE(pathExistsAnsi(config));
+    EXPECT_FALSE(pathExistsAnsi(game + "\\cstrike.exe"));
+    const std::string list = config + "\\MasterServers.vdf";
+    ASSERT_GT(widen(list).size(), 300u);
+
+    const FileResult written = replaceFileAtomically(list, bytesOf("new"), game);
+    ASSERT_TRUE(written.ok) << written.reason;
+    EXPECT_TRUE(fileExistsWide(list));
+    EXPECT_TRUE(sameBytes(readWholeFile(list, 1000), bytesOf("new")));
+    EXPECT_TRUE(replaceFileAtomically(list, bytesOf("again"), game).ok);
+    EXPECT_TRUE(sameBytes(readWholeFile(list, 1000), bytesOf("again")));
+    const FileResult deleted = deleteFileForcibly(list, game);
+    EXPECT_TRUE(deleted.ok) << deleted.reason;
+    EXPECT_FALSE(fileExistsWide(list));
 }
 
 }  // namespace

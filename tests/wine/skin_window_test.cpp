@@ -14,8 +14,10 @@
 #include "app/model/scale.h"
 #include "app/model/ui.h"
 #include "app/model/windows.h"
+#include "platform/win32/system/text.h"
 #include "platform/win32/skin/art.h"
 #include "platform/win32/skin/skin_window.h"
+#include "platform/win32/system/startup.h"
 
 namespace halvorn::win32 {
 namespace {
@@ -141,6 +143,40 @@ TEST_F(SkinWindowDpi, FontsOfAScaleNoWindowShowsAnyMoreAreDeleted) {
         changeDpi(other.hwnd(), window.dpi(), RECT{0, 0, 600, 700});
     }
     EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_FONT));
+}
+
+struct Edits {
+    HWND readOnly = nullptr, other = nullptr;
+};
+
+BOOL CALLBACK sortEdit(HWND h, LPARAM lp) {
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (lstrcmpiW(cls, L"Edit") != 0) return TRUE;
+    auto* e = reinterpret_cast<Edits*>(lp);
+    ((GetWindowLongPtrW(h, GWL_STYLE) & ES_READONLY) ? e->readOnly : e->other) = h;
+    return TRUE;
+}
+
+// What an administrator's start reads of the normal Halvorn it replaces:
+// the game folder its path box shows (not the hidden holder's text), and
+// whether it runs elevated.
+TEST_F(SkinWindowDpi, AStartThatTakesOverReadsTheFolderTheRunningWindowShows) {
+    SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    runPendingMessages();
+    Edits edits;
+    EnumChildWindows(window.hwnd(), sortEdit, reinterpret_cast<LPARAM>(&edits));
+    ASSERT_TRUE(edits.readOnly) << "no path box";
+    EXPECT_EQ(gameFolderShownBy(window.hwnd()), "");
+    const std::wstring folder = L"C:\\Program Files (x86)\\反恐精英CS1.6 " + std::wstring(300, L'x');
+    SetWindowTextW(edits.readOnly, folder.c_str());
+    if (edits.other) SetWindowTextW(edits.other, L"D:\\stored\\elsewhere");
+    EXPECT_EQ(gameFolderShownBy(window.hwnd()), narrow(folder));
+
+    const Elevation self = elevationOfThisProcess();
+    EXPECT_NE(self, Elevation::Unknown);
+    EXPECT_EQ(elevationOfWindow(window.hwnd()), self);
+    EXPECT_EQ(elevationOfWindow(nullptr), Elevation::Unknown);
 }
 
 }  // namespace

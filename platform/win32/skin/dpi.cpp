@@ -18,6 +18,19 @@ int desktopDpi() {
     return dpi > 0 ? dpi : 96;
 }
 
+// The effective DPI of the monitor the window is mostly on; 0 when the
+// system cannot say.
+int monitorDpi(HWND hwnd) {
+    using GetForMonitor = HRESULT WINAPI(HMONITOR, int, UINT*, UINT*);
+    static const auto forMonitor = functionIn<GetForMonitor>(loadSystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
+    if (!forMonitor) return 0;
+    const HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+    constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+    UINT x = 0, y = 0;
+    if (!monitor || FAILED(forMonitor(monitor, kEffectiveDpi, &x, &y)) || x == 0) return 0;
+    return static_cast<int>(x);
+}
+
 }  // namespace
 
 void becomePerMonitorDpiAware() {
@@ -33,6 +46,12 @@ int dpiOf(HWND hwnd) {
     if (hwnd && forWindow) {
         const UINT dpi = forWindow(hwnd);
         if (dpi > 0) return static_cast<int>(dpi);
+    }
+    // Windows 8.1 and 10 before 1607 tell a monitor's scale only through
+    // shcore, which Windows 7 does not have at all.
+    if (hwnd) {
+        const int dpi = monitorDpi(hwnd);
+        if (dpi > 0) return dpi;
     }
     return desktopDpi();
 }

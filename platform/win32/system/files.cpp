@@ -1,6 +1,8 @@
 #include "platform/win32/system/files.h"
 
+#include "app/model/texts.h"
 #include "gamedir/folder_paths.h"
+#include "platform/file_rules.h"
 #include "platform/win32/system/text.h"
 
 #include <windows.h>
@@ -96,7 +98,183 @@ private:
     bool cleared_ = false;
 };
 
+// The reason shown for a refusal to go through a junction or link.
+constexpr DWORD kReparsePointRefused = 4395;  // ERROR_REPARSE_POINT_ENCOUNTERED
+
+OpenSpy openSpy = nullptr;
+
+// Opens a file or folder that a delete or replace acts on or goes through,
+// for the check that it is no reparse point; the Wine tests watch here.
+HANDLE openChecked(const std::string& path, DWORD access, DWORD share, DWORD flags, bool& reparse) {
+    const std::wstring wide = systemPath(path);
+    reparse = false;
+    HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    const DWORD error = GetLastError();
+    if (openSpy && openSpy(wide, access, flags)) reparse = true;
+    if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information;
+        if (GetFileInformationByHandle(handle, &information) &&
+            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            reparse = true;
+    }
+    SetLastError(error);
+    return handle;
+}
+
+FileResult reparseFailure(const std::string& item) {
+    return FileResult::failure(std::string(text::reparsePointOnPath) + item, kReparsePointRefused);
+}
+
+// The folders between the trusted folder and a file, opened and checked to
+// be no junction or link, and held open without delete sharing while the
+// file is worked on, so none of them can be swapped for one meanwhile.
+class VerifiedFolders {
+public:
+    VerifiedFolders(const std::string& path, const std::string& within) {
+        std::vector<std::string> items = file_rules::itemsBelow(path, within);
+        items.pop_back();  // the file itself is the operation's to check
+        for (const std::string& folder : items) {
+            bool reparse = false;
+            HANDLE handle = openChecked(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, reparse);
+            if (handle != INVALID_HANDLE_VALUE) held_.push_back(handle);
+            if (reparse) {
+                refused_ = folder;
+                return;
+            }
+            if (handle == INVALID_HANDLE_VALUE) {
+                // Absent: the operation itself says so. Open elsewhere
+                // without sharing: the attributes still tell.
+                const DWORD attributes = GetFileAttributesW(systemPath(folder).c_str());
+                if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                    refused_ = folder;
+                    return;
+                }
+            }
+        }
+    }
+    ~VerifiedFolders() {
+        for (HANDLE handle : held_) CloseHandle(handle);
+    }
+    VerifiedFolders(const VerifiedFolders&) = delete;
+    VerifiedFolders& operator=(const VerifiedFolders&) = delete;
+
+    // The folder that is a reparse point, empty when none is.
+    const std::string& refused() const { return refused_; }
+
+private:
+    std::vector<HANDLE> held_;
+    std::string refused_;
+};
+
+// Tries again after a refusal that may be an antivirus or the indexer
+// looking at the file for a moment, pausing longer each time, until the
+// patience runs out or the deadline passes.
+class BriefLockRetry {
+public:
+    explicit BriefLockRetry(ULONGLONG until) : start_(GetTickCount64()), until_(until) {}
+
+    // Pauses and says true when `error` is worth another try.
+    bool again(DWORD error) {
+        ++tries_;
+        if (!file_rules::mayBeBriefLock(error)) return false;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= until_) return false;
+        unsigned pause = file_rules::lockRetryPauseMs(tries_, static_cast<unsigned>(now - start_));
+        if (pause > until_ - now) pause = static_cast<unsigned>(until_ - now);
+        if (pause == 0) return false;
+        Sleep(pause);
+        return true;
+    }
+
+private:
+    ULONGLONG start_;
+    ULONGLONG until_;
+    int tries_ = 0;
+};
+
+// Deletes our own temporary file, trying again while something looks at
+// it; true once it is gone.
+bool removeTemporary(const std::wstring& temporary) {
+    BriefLockRetry retry(GetTickCount64() + file_rules::kLockPatienceMs);
+    for (;;) {
+        if (DeleteFileW(temporary.c_str())) return true;
+        const DWORD error = GetLastError();
+        if (isAbsent(error)) return true;
+        if (!retry.again(error)) return false;
+    }
+}
+
+// Temporary files that an earlier run left beside `path` when it ended in
+// the middle of a replace.
+void removeLeftoverTemporaries(const std::string& path) {
+    const std::string folder = parentFolder(path);
+    const std::string name = path.substr(folder.size() + 1);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(systemPath(folder + "\\" + name + ".halvorn-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string leftover = narrow(found.cFileName);
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            !file_rules::isLeftoverTemporary(leftover, name))
+            continue;
+        const std::wstring wide = systemPath(folder + "\\" + leftover);
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(wide.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// Clears read-only, hidden and system through an open handle; false with
+// the system's error when that fails. `original` gets what was there.
+bool clearStubbornByHandle(HANDLE file, DWORD& original, DWORD& error) {
+    FILE_BASIC_INFO basic = {};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        error = lastErrorOr(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    original = basic.FileAttributes;
+    if ((original & kStubborn) == 0) return true;
+    FILE_BASIC_INFO plain = {};  // times of 0: left as they are
+    plain.FileAttributes = (original & kSettable & ~kStubborn) != 0 ? (original & kSettable & ~kStubborn)
+                                                                      : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &plain, sizeof plain)) {
+        error = lastErrorOr(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+void restoreStubbornByHandle(HANDLE file, DWORD original) {
+    if ((original & kStubborn) == 0) return;
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = original & kSettable;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
 }  // namespace
+
+std::wstring systemPath(const std::string& path) {
+    const std::wstring wide = widen(path);
+    if (wide.empty()) return wide;
+    // Absolute and normalised first: the long form turns the system's own
+    // normalisation off.
+    std::wstring full(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD got = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        if (got == 0) return wide;
+        if (got < full.size()) {
+            full.resize(got);
+            return file_rules::systemPathForm(full);
+        }
+        full.resize(got + 1);
+    }
+    return wide;
+}
+
+ULONGLONG lockPatienceFromNow() { return GetTickCount64() + file_rules::kLockPatienceMs; }
+
+void setOpenSpyForTests(OpenSpy spy) { openSpy = spy; }
 
 std::string programDirectory() {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -122,7 +300,7 @@ std::string programDirectory() {
 std::optional<Bytes> readWholeFile(const std::string& path, std::size_t limit) {
     if (path.empty()) return std::nullopt;
     // Full sharing: the game may have the file open, even for writing.
-    Handle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
+    Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return std::nullopt;
@@ -156,42 +334,63 @@ std::optional<Bytes> readWholeFile(const std::string& path, std::size_t limit) {
     return content;
 }
 
-FileResult deleteFileForcibly(const std::string& path) {
+FileResult deleteFileForcibly(const std::string& path, const std::string& within, ULONGLONG retryUntil) {
     if (path.empty()) return failureFor(ERROR_INVALID_NAME);
-    const std::wstring wide = widen(path);
+    VerifiedFolders folders(path, within);
+    if (!folders.refused().empty()) return reparseFailure(folders.refused());
 
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES && isAbsent(GetLastError())) return FileResult::success();
-
-    StubbornAttributes stubborn(wide);
-    DWORD error = ERROR_SUCCESS;
-    if (!stubborn.clear(error)) {
-        return isAbsent(error) ? FileResult::success() : failureFor(error);
+    // By handle: the item opened, checked and deleted is one and the same,
+    // and a link is opened as itself, never as what it points at.
+    BriefLockRetry retry(retryUntil);
+    for (;;) {
+        bool reparse = false;
+        Handle file(openChecked(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_OPEN_REPARSE_POINT,
+                                reparse));
+        if (reparse) return reparseFailure(path);
+        DWORD error = ERROR_SUCCESS;
+        if (!file.valid()) {
+            error = lastErrorOr(ERROR_ACCESS_DENIED);
+            // Something else may have removed it in the meantime; that is the goal.
+            if (isAbsent(error)) return FileResult::success();
+        } else {
+            DWORD original = 0;
+            if (clearStubbornByHandle(file.get(), original, error)) {
+                FILE_DISPOSITION_INFO disposition = {TRUE};
+                if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+                    if (!file.close()) return failureFor(lastErrorOr(ERROR_ACCESS_DENIED));
+                    return FileResult::success();
+                }
+                error = lastErrorOr(ERROR_ACCESS_DENIED);
+                restoreStubbornByHandle(file.get(), original);
+            }
+        }
+        if (!retry.again(error)) return failureFor(error);
     }
-    if (DeleteFileW(wide.c_str())) return FileResult::success();
-    error = lastErrorOr(ERROR_ACCESS_DENIED);
-    // Something else may have removed it in the meantime; that is the goal.
-    if (isAbsent(error)) return FileResult::success();
-    stubborn.restore();
-    return failureFor(error);
 }
 
-FileResult replaceFileAtomically(const std::string& path, const Bytes& content) {
+FileResult replaceFileAtomically(const std::string& path, const Bytes& content, const std::string& within,
+                                 ULONGLONG retryUntil) {
     // A folder path would put the temporary file inside that folder.
-    if (path.empty() || endsWithSeparator(path)) return failureFor(ERROR_INVALID_NAME);
-    const std::wstring target = widen(path);
+    if (path.empty() || endsWithSeparator(path) || parentFolder(path).empty()) return failureFor(ERROR_INVALID_NAME);
+    const std::wstring target = systemPath(path);
+    VerifiedFolders folders(path, within);
+    if (!folders.refused().empty()) return reparseFailure(folders.refused());
+    removeLeftoverTemporaries(path);
 
-    // Next to the target, so the final move stays within one volume and is
-    // a rename. Process id and counter keep concurrent writers apart; a
-    // leftover of a crashed run with a recycled id only costs a retry.
+    // Next to the target, in the folder just verified, so the final move
+    // stays within one volume and is a rename. Process id and counter keep
+    // concurrent writers apart; a leftover of a crashed run with a recycled
+    // id only costs a retry.
     static std::atomic<unsigned long> counter{0};
-    // Numbers go through to_string: to_wstring would link in the whole wide
-    // printf engine for two integers.
-    const std::wstring stem = target + widen(".halvorn-" + std::to_string(GetCurrentProcessId()) + "-");
+    const std::string folder = parentFolder(path);
+    const std::string name = path.substr(folder.size() + 1);
+    std::string shownTemporary;
     std::wstring temporary;
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = stem + widen(std::to_string(++counter)) + L".tmp";
+        shownTemporary = folder + "\\" + file_rules::temporaryName(name, GetCurrentProcessId(), ++counter);
+        temporary = systemPath(shownTemporary);
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE) {
@@ -200,6 +399,16 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content) 
         }
     }
     if (created == INVALID_HANDLE_VALUE) return failureFor(ERROR_FILE_EXISTS);
+
+    // Whatever goes wrong from here on, the temporary file goes, and a
+    // failure to remove it is said.
+    auto failWith = [&](DWORD error) {
+        FileResult failure = failureFor(error);
+        if (!removeTemporary(temporary)) {
+            failure.reason += std::string("\r\n") + text::temporaryLeftBehind + shownTemporary;
+        }
+        return failure;
+    };
 
     Handle file(created);
     DWORD error = ERROR_SUCCESS;
@@ -222,31 +431,48 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content) 
     // crash could leave an empty file where the old one was.
     if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = lastErrorOr(ERROR_WRITE_FAULT);
     if (!file.close() && error == ERROR_SUCCESS) error = lastErrorOr(ERROR_WRITE_FAULT);
-    if (error != ERROR_SUCCESS) {
-        DeleteFileW(temporary.c_str());
-        return failureFor(error);
+    if (error != ERROR_SUCCESS) return failWith(error);
+
+    // The rename below replaces a link itself rather than what it points
+    // at, but a link where the game's file belongs is refused all the same.
+    bool reparse = false;
+    Handle existing(openChecked(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                FILE_FLAG_OPEN_REPARSE_POINT, reparse));
+    existing.close();
+    if (reparse) {
+        FileResult refused = reparseFailure(path);
+        if (!removeTemporary(temporary)) refused.reason += std::string("\r\n") + text::temporaryLeftBehind + shownTemporary;
+        return refused;
     }
 
     StubbornAttributes stubborn(target);
-    if (!stubborn.clear(error)) {
-        DeleteFileW(temporary.c_str());
-        return failureFor(error);
-    }
+    if (!stubborn.clear(error)) return failWith(error);
     // ReplaceFileW is not atomic under Wine (it removes the target first);
     // a rename over it is, on both.
-    if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    BriefLockRetry retry(retryUntil);
+    for (;;) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return FileResult::success();
         error = lastErrorOr(ERROR_ACCESS_DENIED);
-        stubborn.restore();
-        DeleteFileW(temporary.c_str());
-        return failureFor(error);
+        if (!retry.again(error)) break;
     }
-    return FileResult::success();
+    // Windows refuses a rename over a file another process holds as access
+    // denied, the same as over a file we may not write: opening it as the
+    // rename needs it, sharing everything, tells the two apart.
+    DWORD probeError = ERROR_SUCCESS;
+    if (error == ERROR_ACCESS_DENIED) {
+        bool ignored = false;
+        Handle probe(openChecked(path, DELETE | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, ignored));
+        if (!probe.valid()) probeError = lastErrorOr(ERROR_ACCESS_DENIED);
+    }
+    stubborn.restore();
+    return failWith(file_rules::refusalCause(error, probeError));
 }
 
 bool fileExistsWide(const std::string& path) {
     if (path.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -254,7 +480,7 @@ FileResult createFoldersWithin(const std::string& folder, const std::string& bas
     std::string root = base;
     while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
     if (root.empty() || !isWithinFolder(folder, root)) return failureFor(ERROR_INVALID_NAME);
-    const DWORD baseAttributes = GetFileAttributesW(widen(root).c_str());
+    const DWORD baseAttributes = GetFileAttributesW(systemPath(root).c_str());
     if (baseAttributes == INVALID_FILE_ATTRIBUTES) return failureFor(lastErrorOr(ERROR_PATH_NOT_FOUND));
     if ((baseAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return failureFor(ERROR_DIRECTORY);
     // One component at a time below the base, so nothing above it is made.
@@ -265,9 +491,14 @@ FileResult createFoldersWithin(const std::string& folder, const std::string& bas
         const std::string step = folder.substr(0, end);
         at = end;
         if (step.size() <= root.size() || step.back() == '\\' || step.back() == '/') continue;
-        if (CreateDirectoryW(widen(step).c_str(), nullptr)) continue;
+        const std::wstring wide = systemPath(step);
+        if (CreateDirectoryW(wide.c_str(), nullptr)) continue;
         const DWORD error = lastErrorOr(ERROR_CANNOT_MAKE);
-        const DWORD attributes = GetFileAttributesW(widen(step).c_str());
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        // A junction here would take the folders made below it elsewhere.
+        if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return reparseFailure(step);
         if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             continue;
@@ -281,6 +512,9 @@ bool pathExistsAnsi(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     std::optional<Bytes> ansi = utf8ToAnsi(path);
     if (!ansi || ansi->empty()) return false;
+    // The ANSI calls stop at MAX_PATH; past it the same question goes
+    // through the long form, still only for a path the code page carries.
+    if (ansi->size() >= MAX_PATH) return GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     ansi->push_back(0);
     return PathFileExistsA(reinterpret_cast<const char*>(ansi->data())) == TRUE;
 }
@@ -289,10 +523,6 @@ bool pathExistsAnsi(const std::string& path) {
 // Listing folders, attributes and new files, for the health check's backups.
 
 namespace {
-
-// Every path the functions below hand to the system goes through here, so
-// the form the system gets (long paths, for one) is decided in one place.
-std::wstring systemPath(const std::string& path) { return widen(path); }
 
 std::string withoutTrailingSeparator(std::string path) {
     while (endsWithSeparator(path)) path.pop_back();
@@ -355,9 +585,17 @@ std::optional<FileAttributes> fileAttributesOf(const std::string& path) {
 
 FileResult setFileAttributesOf(const std::string& path, const FileAttributes& wanted) {
     if (path.empty() || endsWithSeparator(path)) return failureFor(ERROR_INVALID_NAME);
-    const std::wstring target = systemPath(path);
-    const DWORD now = GetFileAttributesW(target.c_str());
-    if (now == INVALID_FILE_ATTRIBUTES) return failureFor(lastErrorOr(ERROR_FILE_NOT_FOUND));
+    // By a handle on the item itself: a link put in place of the file after
+    // a look at its name would otherwise pass the change on to whatever it
+    // leads to.
+    Handle file(CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) return failureFor(lastErrorOr(ERROR_FILE_NOT_FOUND));
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
+        return failureFor(lastErrorOr(ERROR_ACCESS_DENIED));
+    const DWORD now = basic.FileAttributes;
     if ((now & FILE_ATTRIBUTE_DIRECTORY) != 0) return failureFor(ERROR_DIRECTORY);
     // The attributes of a link are not those of what it leads to; the
     // program changes neither.
@@ -367,7 +605,11 @@ FileResult setFileAttributesOf(const std::string& path, const FileAttributes& wa
     if (wanted.hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (wanted.system) attributes |= FILE_ATTRIBUTE_SYSTEM;
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileAttributesW(target.c_str(), attributes)) return failureFor(lastErrorOr(ERROR_ACCESS_DENIED));
+    // Zero times leave the file's times as they are.
+    FILE_BASIC_INFO change = {};
+    change.FileAttributes = attributes;
+    if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &change, sizeof change))
+        return failureFor(lastErrorOr(ERROR_ACCESS_DENIED));
     return FileResult::success();
 }
 

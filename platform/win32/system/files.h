@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+#include <windows.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,14 +21,43 @@ std::string programDirectory();
 // the file open does not stop us reading it.
 std::optional<Bytes> readWholeFile(const std::string& path, std::size_t limit);
 
+// The form of `path` to hand the system: made absolute and normalised,
+// then in the \\?\ (or \\?\UNC\) form when it is long (file_rules.h says
+// why only then). Every path this layer passes to the system goes through
+// it.
+std::wstring systemPath(const std::string& path);
+
+// The deadline (GetTickCount64) of the usual patience with brief locks,
+// counted from now.
+ULONGLONG lockPatienceFromNow();
+
 // Deletes the file even when it is read-only, hidden or system. An absent
 // file counts as deleted. On failure the attributes are as they were.
-FileResult deleteFileForcibly(const std::string& path);
+// The file and every folder between it and `within` must be no reparse
+// point (junction, symbolic link, mount point): an elevated Halvorn must
+// not be steered elsewhere by one that an ordinary user put there. The
+// file is opened as itself, never followed, and deleted by that handle.
+// A refusal that may be a brief lock (an antivirus, the indexer) is tried
+// again, backing off, until `retryUntil`.
+FileResult deleteFileForcibly(const std::string& path, const std::string& within,
+                              ULONGLONG retryUntil = lockPatienceFromNow());
 
 // Puts `content` at `path` so that afterwards either the new bytes are
 // there with normal attributes, or the old file is exactly as it was. No
-// temporary file is left behind and no folder is created.
-FileResult replaceFileAtomically(const std::string& path, const Bytes& content);
+// temporary file is left behind (ours left by an earlier run that ended
+// midway are removed too) and no folder is created. Reparse points and
+// brief locks as for deleteFileForcibly. A rename refused because another
+// process holds the file comes back as a sharing violation, even where the
+// system said access denied.
+FileResult replaceFileAtomically(const std::string& path, const Bytes& content, const std::string& within,
+                                 ULONGLONG retryUntil = lockPatienceFromNow());
+
+// For the Wine tests, which cannot make a junction: called with every file
+// or folder a delete or replace opens to check for a reparse point, with
+// the access and flags it asks for; true makes the layer take the item for
+// a reparse point. Null: none.
+using OpenSpy = bool (*)(const std::wstring& path, unsigned long access, unsigned long flags);
+void setOpenSpyForTests(OpenSpy spy);
 
 // Whether a file, not a folder, is at `path`, asked through the wide call.
 bool fileExistsWide(const std::string& path);
@@ -37,6 +68,7 @@ FileResult createFoldersWithin(const std::string& folder, const std::string& bas
 
 // Whether the file or folder exists, asked through the ANSI call as the
 // game's own tools ask it; a path the ANSI code page cannot carry does not.
+// A path too long for the ANSI call is asked through its long form.
 bool pathExistsAnsi(const std::string& path);
 
 // The names of the files in `folder` whose long name matches `pattern`

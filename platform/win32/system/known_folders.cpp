@@ -21,9 +21,20 @@ std::string knownFolder(REFKNOWNFOLDERID id) {
     return folder;
 }
 
+std::string registryText(HKEY key, const wchar_t* name) {
+    wchar_t value[MAX_PATH + 1] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::string();
+    return narrow(value);
+}
+
 // A 32-bit program on 64-bit Windows is told the x86 folder for both
 // Program Files ids and refused the x64 one; the native folder's name is
-// then in the registry's 64-bit view.
+// then in the registry's 64-bit view: ProgramW6432Dir, or the view's own
+// ProgramFilesDir where that is missing (Wine has only the latter).
 std::string nativeProgramFilesOfWow64() {
     BOOL wow64 = FALSE;
     if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return std::string();
@@ -31,14 +42,8 @@ std::string nativeProgramFilesOfWow64() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
                       KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
         return std::string();
-    wchar_t value[MAX_PATH + 1] = {};
-    DWORD size = sizeof(value) - sizeof(wchar_t);
-    DWORD type = 0;
-    std::string folder;
-    if (RegQueryValueExW(key, L"ProgramW6432Dir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_SZ)
-        folder = narrow(value);
+    std::string folder = registryText(key, L"ProgramW6432Dir");
+    if (folder.empty()) folder = registryText(key, L"ProgramFilesDir");
     RegCloseKey(key);
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     return folder;

@@ -221,7 +221,7 @@ FileResult BackupFolder::remove(const BackupEntry& entry) {
 }
 
 FileResult BackupFolder::writeRecord() {
-    return platform_->replaceFile(path_ + "\\" + kRecordName, bytesOf(recordText(record_)));
+    return platform_->replaceFile(path_ + "\\" + kRecordName, bytesOf(recordText(record_)), path_);
 }
 
 std::optional<LastCleaning> lastCleaning(Platform& platform) {
@@ -244,10 +244,13 @@ FileResult markUndone(Platform& platform, const std::string& cleaningFolder, con
     return alreadyThere(result) ? FileResult::success() : result;
 }
 
+bool isVirtualStoreEntry(const std::string& relative) {
+    return relative.size() > kVirtualStorePrefix.size() &&
+           sameIgnoringAsciiCase(relative.substr(0, kVirtualStorePrefix.size()), kVirtualStorePrefix);
+}
+
 std::string shownName(const std::string& relative) {
-    if (relative.size() > kVirtualStorePrefix.size() &&
-        sameIgnoringAsciiCase(relative.substr(0, kVirtualStorePrefix.size()), kVirtualStorePrefix))
-        return relative.substr(kVirtualStorePrefix.size()) + text::virtualStoreMark;
+    if (isVirtualStoreEntry(relative)) return relative.substr(kVirtualStorePrefix.size()) + text::virtualStoreMark;
     return relative;
 }
 

@@ -111,5 +111,6 @@ FileResult markUndone(Platform& platform, const std::string& cleaningFolder, con
 // "VirtualStore\cstrike\x.cfg" is "cstrike\x.cfg（VirtualStore）".
 std::string shownName(const std::string& relative);
 std::string relativeInBackup(const std::string& file, bool virtualStoreCopy);
+bool isVirtualStoreEntry(const std::string& relative);
 
 }  // namespace halvorn::health

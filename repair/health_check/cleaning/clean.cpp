@@ -90,7 +90,11 @@ public:
         result = backup_->add(entry);
         if (!result.ok) return failed(outcome, text::backupFailed + result.reason, result.code);
 
-        result = platform_.replaceFile(finding.path, withoutHits(*now, file.hits));
+        // A copy must stay inside the local app data folder, a game file
+        // inside the game folder: no link below either may steer the write.
+        const std::string& within =
+            finding.virtualStoreCopy ? platform_.virtualStoreRoots().localAppData : scan.gameFolder;
+        result = platform_.replaceFile(finding.path, withoutHits(*now, file.hits), within);
         if (!result.ok) {
             backup_->remove(entry);
             return failed(outcome, result.reason, result.code);

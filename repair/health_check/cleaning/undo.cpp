@@ -1,4 +1,5 @@
 #include "repair/health_check/cleaning/backup.h"
+#include "gamedir/folder_paths.h"
 #include "repair/health_check/cleaning/message_lines.h"
 #include "repair/health_check/cleaning_texts.h"
 #include "repair/health_check/health_check.h"
@@ -16,6 +17,21 @@ FileOutcome failed(FileOutcome outcome, const std::string& reason, unsigned long
 }
 
 bool plain(const FileAttributes& a) { return !a.readOnly && !a.hidden && !a.system; }
+
+// The folder a restored file must stay inside, so that no link placed below
+// it since the cleaning can steer the write: the local app data folder for
+// a VirtualStore copy, the game folder for the game's own file (the
+// original path less the part the backup kept). A record whose two paths do
+// not agree gets the file's own folder.
+std::string folderToStayIn(Platform& platform, const BackupEntry& entry) {
+    if (isVirtualStoreEntry(entry.relative)) return platform.virtualStoreRoots().localAppData;
+    const std::string tail = "\\" + entry.relative;
+    const std::string& original = entry.original;
+    if (original.size() > tail.size() &&
+        sameIgnoringAsciiCase(original.substr(original.size() - tail.size()), tail))
+        return original.substr(0, original.size() - tail.size());
+    return parentFolder(original);
+}
 
 class Restorer {
 public:
@@ -39,7 +55,7 @@ public:
             if (!kept.ok) return failed(outcome, text::backupFailed + kept.reason, kept.code);
         }
 
-        FileResult result = platform_.replaceFile(entry.original, *saved);
+        FileResult result = platform_.replaceFile(entry.original, *saved, folderToStayIn(platform_, entry));
         if (!result.ok) return failed(outcome, result.reason, result.code);
         // The replace leaves a normal file; put back what the file had.
         if (!plain(entry.attributes)) {

@@ -1,0 +1,103 @@
+#include "platform/file_rules.h"
+
+#include "gamedir/folder_paths.h"
+
+namespace halvorn::file_rules {
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix) {
+    return text.compare(0, std::char_traits<wchar_t>::length(prefix), prefix) == 0;
+}
+
+bool isDriveAbsolute(const std::wstring& path) {
+    if (path.size() < 3 || path[1] != L':' || path[2] != L'\\') return false;
+    const wchar_t letter = path[0];
+    return (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
+}
+
+bool allDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+constexpr const char kTemporaryMark[] = ".halvorn-";
+constexpr const char kTemporaryEnd[] = ".tmp";
+
+}  // namespace
+
+std::wstring systemPathForm(const std::wstring& fullPath) {
+    if (startsWith(fullPath, L"\\\\?\\") || startsWith(fullPath, L"\\\\.\\")) return fullPath;
+    if (fullPath.size() < kLongPathFrom) return fullPath;
+    if (isDriveAbsolute(fullPath)) return L"\\\\?\\" + fullPath;
+    // \\server\share\...: the share keeps its two names after UNC.
+    if (startsWith(fullPath, L"\\\\") && fullPath.size() > 2 && fullPath[2] != L'\\')
+        return L"\\\\?\\UNC\\" + fullPath.substr(2);
+    return fullPath;
+}
+
+std::vector<std::string> itemsBelow(const std::string& path, const std::string& within) {
+    std::string root = within;
+    while (!root.empty() && isSeparator(root.back())) root.pop_back();
+    if (root.empty() || path.size() <= root.size() || !isWithinFolder(path, root)) return {path};
+    std::vector<std::string> items;
+    std::size_t at = root.size();
+    while (at < path.size()) {
+        std::size_t end = at + 1;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        // Doubled separators (a chosen folder that ends in one) name no item.
+        if (end > at + 1) items.push_back(path.substr(0, end));
+        at = end;
+    }
+    if (items.empty() || items.back() != path) items.push_back(path);
+    return items;
+}
+
+std::optional<std::size_t> firstReparsePoint(const std::vector<unsigned long>& attributes) {
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i] != kNoAttributes && (attributes[i] & kReparsePointAttribute) != 0) return i;
+    }
+    return std::nullopt;
+}
+
+bool mayBeBriefLock(unsigned long error) {
+    return error == 5 /* access denied */ || error == 32 /* sharing violation */ || error == 33 /* lock violation */;
+}
+
+unsigned lockRetryPauseMs(int tries, unsigned elapsedMs) {
+    if (tries < 1 || elapsedMs >= kLockPatienceMs) return 0;
+    // 25, 50, 100, 200 ms ...: the first lock an antivirus takes on a new
+    // file is the shortest and the most common.
+    unsigned pause = 25;
+    for (int i = 1; i < tries && pause < kLockPatienceMs; ++i) pause *= 2;
+    const unsigned left = kLockPatienceMs - elapsedMs;
+    return pause < left ? pause : left;
+}
+
+unsigned long refusalCause(unsigned long operationError, unsigned long probeError) {
+    const bool held = probeError == 32 || probeError == 33;
+    if (operationError == 5 && held) return 32;
+    return operationError;
+}
+
+std::string temporaryName(const std::string& targetName, unsigned long process, unsigned long count) {
+    return targetName + kTemporaryMark + std::to_string(process) + "-" + std::to_string(count) + kTemporaryEnd;
+}
+
+bool isLeftoverTemporary(const std::string& name, const std::string& targetName) {
+    const std::size_t markLength = sizeof(kTemporaryMark) - 1;
+    const std::size_t endLength = sizeof(kTemporaryEnd) - 1;
+    if (targetName.empty() || name.size() <= targetName.size() + markLength + endLength) return false;
+    if (!sameIgnoringAsciiCase(name.substr(0, targetName.size()), targetName)) return false;
+    if (!sameIgnoringAsciiCase(name.substr(targetName.size(), markLength), kTemporaryMark)) return false;
+    if (!sameIgnoringAsciiCase(name.substr(name.size() - endLength), kTemporaryEnd)) return false;
+    const std::string numbers =
+        name.substr(targetName.size() + markLength, name.size() - targetName.size() - markLength - endLength);
+    const std::size_t dash = numbers.find('-');
+    return dash != std::string::npos && allDigits(numbers.substr(0, dash)) && allDigits(numbers.substr(dash + 1));
+}
+
+}  // namespace halvorn::file_rules

@@ -1,0 +1,92 @@
+// The decisions of the file layer that need no system, so that they can be
+// tested anywhere: which form of a path the system is handed, which items of
+// a path must not be reparse points, how long a refused file operation is
+// tried again, what a refusal means, and which files are our own leftovers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvorn::file_rules {
+
+// ---------------------------------------------------------------------------
+// Long paths
+
+// Windows refuses a path of 260 characters or more (a folder to be created:
+// 248 or more) unless it comes in the \\?\ form. From this length on a path
+// gets that form.
+inline constexpr std::size_t kLongPathFrom = 248;
+
+// The form of `fullPath` to hand the system. `fullPath` must already be
+// absolute and normalised (the system's GetFullPathName does that), because
+// the \\?\ form turns the system's own normalisation off: "/" would no
+// longer be a separator, nor ".." a step up. Short paths come back as they
+// are, so everything that works today keeps its ordinary form; long ones
+// get \\?\ (a drive path) or \\?\UNC\ (a share). A path already in a device
+// form (\\?\, \\.\) and a path that is not absolute come back unchanged.
+// Lengths count UTF-16 units, as Windows counts them.
+std::wstring systemPathForm(const std::wstring& fullPath);
+
+// ---------------------------------------------------------------------------
+// Reparse points
+
+// The attribute bit Windows gives a junction, a symbolic link or a mount
+// point; and the value for "no such item".
+inline constexpr unsigned long kReparsePointAttribute = 0x400;
+inline constexpr unsigned long kNoAttributes = 0xFFFFFFFFul;
+
+// What a delete or replace of `path` has to look at: every folder below
+// `within` on the way to `path`, then `path` itself. `within` is the folder
+// the player chose (or the VirtualStore's parent for a copy), which may
+// itself be a junction: it and what lies above it are not looked at. When
+// `path` does not lie below `within`, only `path` itself is.
+std::vector<std::string> itemsBelow(const std::string& path, const std::string& within);
+
+// The first of the items (their attributes, in the order of itemsBelow)
+// that is a reparse point; nothing when none is. A missing item (the file
+// to be written need not exist yet) is none.
+std::optional<std::size_t> firstReparsePoint(const std::vector<unsigned long>& attributes);
+
+// ---------------------------------------------------------------------------
+// Brief locks
+
+// Right after a file is written, antivirus programs and the search indexer
+// open it for a moment without sharing deletion. A delete or replace that
+// was refused is tried again for about this long before the refusal counts.
+inline constexpr unsigned kLockPatienceMs = 500;
+
+// Whether the system's error can come from such a moment: a sharing or lock
+// violation, or access denied (a rename over a file open elsewhere).
+bool mayBeBriefLock(unsigned long error);
+
+// How long to pause before the next try, after `tries` tries that began
+// `elapsedMs` ago: each pause longer than the one before, none past the
+// patience. 0: stop trying.
+unsigned lockRetryPauseMs(int tries, unsigned elapsedMs);
+
+// ---------------------------------------------------------------------------
+// Refusals
+
+// Why a replace or delete was refused: `operationError` is what the
+// operation gave; `probeError` what opening the file as a replace needs it
+// (delete and write access, everything shared) gave, 0 when it opened.
+// Windows gives "access denied" both for a file another process holds and
+// for a real lack of rights; a sharing violation on that open tells the
+// first apart, and then the refusal is a sharing violation.
+unsigned long refusalCause(unsigned long operationError, unsigned long probeError);
+
+// ---------------------------------------------------------------------------
+// Our temporary files
+
+// The temporary file a replace of the file named `targetName` writes first,
+// beside it: "<targetName>.halvorn-<process>-<count>.tmp".
+std::string temporaryName(const std::string& targetName, unsigned long process, unsigned long count);
+
+// Whether `name` is such a temporary file of a replace of `targetName`,
+// left behind by a run that ended before it could remove it. Compared as
+// Windows compares names, ASCII letters without regard to case.
+bool isLeftoverTemporary(const std::string& name, const std::string& targetName);
+
+}  // namespace halvorn::file_rules

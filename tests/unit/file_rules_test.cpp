@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "platform/file_rules.h"
+
+namespace halvorn::file_rules {
+namespace {
+
+std::wstring repeat(const std::wstring& part, std::size_t times) {
+    std::wstring out;
+    for (std::size_t i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+// A drive path of exactly `length` characters.
+std::wstring drivePathOf(std::size_t length) {
+    std::wstring path = L"C:\\Games";
+    while (path.size() < length) path += path.size() % 20 == 0 ? L'\\' : L'x';
+    return path;
+}
+
+TEST(SystemPathForm, LongPathsGetTheDeviceFormAndNothingElseChanges) {
+    const std::wstring deep = L"C:\\" + repeat(L"反恐精英CS1.6\\", 30) + L"MasterServers.vdf";
+    const std::wstring share = L"\\\\server\\games\\" + repeat(L"folder\\", 40) + L"GameMenu.res";
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"short drive path", L"C:\\Games\\CS16\\platform\\config\\MasterServers.vdf",
+         L"C:\\Games\\CS16\\platform\\config\\MasterServers.vdf"},
+        {"one below the limit", drivePathOf(kLongPathFrom - 1), drivePathOf(kLongPathFrom - 1)},
+        {"at the limit", drivePathOf(kLongPathFrom), L"\\\\?\\" + drivePathOf(kLongPathFrom)},
+        {"Chinese counts one unit a character", deep, L"\\\\?\\" + deep},
+        {"lower-case drive", L"d:\\" + repeat(L"a", 300), L"\\\\?\\d:\\" + repeat(L"a", 300)},
+        {"long share", share, L"\\\\?\\UNC\\" + share.substr(2)},
+        {"short share", L"\\\\server\\games\\CS16", L"\\\\server\\games\\CS16"},
+        {"already in device form", L"\\\\?\\" + deep, L"\\\\?\\" + deep},
+        {"long share already in device form", L"\\\\?\\UNC\\server\\" + repeat(L"x", 300),
+         L"\\\\?\\UNC\\server\\" + repeat(L"x", 300)},
+        {"a device path", L"\\\\.\\" + repeat(L"x", 300), L"\\\\.\\" + repeat(L"x", 300)},
+        {"relative, left to the system", repeat(L"x\\", 200), repeat(L"x\\", 200)},
+        {"drive-relative, left to the system", L"C:" + repeat(L"x", 300), L"C:" + repeat(L"x", 300)},
+        {"empty", L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(systemPathForm(c.path) == c.expected);
+    }
+}
+
+TEST(ItemsBelow, AreTheFoldersBelowTheTrustedOneThenTheFile) {
+    struct Case {
+        const char* name;
+        std::string path, within;
+        std::vector<std::string> items;
+    };
+    const std::string list = "\\platform\\config\\MasterServers.vdf";
+    const Case cases[] = {
+        {"game folder", "C:\\Games\\CS" + list, "C:\\Games\\CS",
+         {"C:\\Games\\CS\\platform", "C:\\Games\\CS\\platform\\config", "C:\\Games\\CS" + list}},
+        {"trusted folder given with a trailing separator", "C:\\Games\\CS" + list, "C:\\Games\\CS\\",
+         {"C:\\Games\\CS\\platform", "C:\\Games\\CS\\platform\\config", "C:\\Games\\CS" + list}},
+        {"chosen folder ending in a separator doubles it", "C:\\Games\\CS\\" + list, "C:\\Games\\CS\\",
+         {"C:\\Games\\CS\\\\platform", "C:\\Games\\CS\\\\platform\\config", "C:\\Games\\CS\\" + list}},
+        {"a drive's root as the game folder", "D:\\" + list.substr(1), "D:\\",
+         {"D:\\platform", "D:\\platform\\config", "D:" + list}},
+        {"copy below LocalAppData: VirtualStore itself is looked at",
+         "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Program Files\\CS" + list, "C:\\Users\\me\\AppData\\Local",
+         {"C:\\Users\\me\\AppData\\Local\\VirtualStore", "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Program Files",
+          "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Program Files\\CS",
+          "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Program Files\\CS\\platform",
+          "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Program Files\\CS\\platform\\config",
+          "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Program Files\\CS" + list}},
+        {"the file right in the folder", "C:\\Tools\\sc.ini", "C:\\Tools", {"C:\\Tools\\sc.ini"}},
+        {"case differs", "c:\\games\\cs\\sc.ini", "C:\\Games\\CS", {"c:\\games\\cs\\sc.ini"}},
+        {"outside the folder: the file alone", "C:\\Other" + list, "C:\\Games\\CS", {"C:\\Other" + list}},
+        {"a sibling that only starts alike", "C:\\Games\\CS2\\sc.ini", "C:\\Games\\CS", {"C:\\Games\\CS2\\sc.ini"}},
+        {"no folder: the file alone", "\\platform\\config\\MasterServers.vdf", "", {list}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(itemsBelow(c.path, c.within), c.items);
+    }
+}
+
+TEST(FirstReparsePoint, IsTheFirstItemMarkedAsOne) {
+    constexpr unsigned long folder = 0x10, file = 0x20, readOnly = 0x1, reparse = kReparsePointAttribute;
+    struct Case {
+        const char* name;
+        std::vector<unsigned long> attributes;
+        std::optional<std::size_t> first;
+    };
+    const Case cases[] = {
+        {"plain folders and file", {folder, folder, file}, std::nullopt},
+        {"a junction in the middle", {folder, folder | reparse, file}, 1},
+        {"a junction on the first folder below", {folder | reparse, folder, file}, 0},
+        {"the file is a symbolic link", {folder, folder, file | reparse | readOnly}, 2},
+        {"two: the first counts", {folder | reparse, folder | reparse, file}, 0},
+        {"the file does not exist yet", {folder, folder, kNoAttributes}, std::nullopt},
+        {"nothing to look at", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstReparsePoint(c.attributes), c.first);
+    }
+}
+
+TEST(BriefLocks, TheRetriesBackOffAndStopAtThePatience) {
+    for (const unsigned long code : {5ul, 32ul, 33ul}) EXPECT_TRUE(mayBeBriefLock(code)) << code;
+    for (const unsigned long code : {0ul, 2ul, 3ul, 19ul, 112ul, 123ul, 4395ul}) EXPECT_FALSE(mayBeBriefLock(code)) << code;
+
+    // Tries as the file layer makes them when every try fails at once.
+    unsigned elapsed = 0;
+    std::vector<unsigned> pauses;
+    for (int tries = 1; tries < 100; ++tries) {
+        const unsigned pause = lockRetryPauseMs(tries, elapsed);
+        if (pause == 0) break;
+        pauses.push_back(pause);
+        elapsed += pause;
+    }
+    EXPECT_EQ(pauses, (std::vector<unsigned>{25, 50, 100, 200, 125}));
+    EXPECT_EQ(elapsed, kLockPatienceMs);
+
+    // Slow tries use up the patience themselves.
+    EXPECT_EQ(lockRetryPauseMs(1, 490), 10u);
+    EXPECT_EQ(lockRetryPauseMs(2, kLockPatienceMs), 0u);
+    EXPECT_EQ(lockRetryPauseMs(1, 5000), 0u);
+    EXPECT_EQ(lockRetryPauseMs(0, 0), 0u);
+}
+
+TEST(RefusalCause, AccessDeniedOnAHeldFileIsASharingViolation) {
+    struct Case {
+        unsigned long operation, probe, cause;
+    };
+    const Case cases[] = {
+        {5, 32, 32},   // held without delete or write sharing
+        {5, 33, 32},   // a part of it locked
+        {5, 5, 5},     // no right to write it: the real refusal
+        {5, 0, 5},     // the open went through: not held now either
+        {5, 2, 5},     // gone meanwhile
+        {32, 0, 32},   // the operation said so itself
+        {112, 32, 112},
+        {3, 3, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusalCause(c.operation, c.probe), c.cause) << c.operation << " then " << c.probe;
+    }
+}
+
+TEST(Temporaries, OnlyOurOwnLeftoversOfThatFileCount) {
+    EXPECT_EQ(temporaryName("MasterServers.vdf", 4242, 7), "MasterServers.vdf.halvorn-4242-7.tmp");
+    const std::string target = "MasterServers.vdf";
+    struct Case {
+        std::string name;
+        bool leftover;
+    };
+    const Case cases[] = {
+        {temporaryName(target, 4242, 7), true},
+        {"masterservers.VDF.Halvorn-1-1.TMP", true},
+        {"MasterServers.vdf", false},
+        {"MasterServers.vdf.tmp", false},
+        {"MasterServers.vdf.halvorn-.tmp", false},
+        {"MasterServers.vdf.halvorn-12.tmp", false},
+        {"MasterServers.vdf.halvorn-12-.tmp", false},
+        {"MasterServers.vdf.halvorn-a-1.tmp", false},
+        {"MasterServers.vdf.halvorn-1-1.tmp.bak", false},
+        {"sc.ini.halvorn-1-1.tmp", false},
+        {"Other.vdf.halvorn-1-1.tmp", false},
+        {"XMasterServers.vdf.halvorn-1-1.tmp", false},
+        {"~MasterServers.vdf.tmp", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isLeftoverTemporary(c.name, target), c.leftover) << c.name;
+    EXPECT_FALSE(isLeftoverTemporary(".halvorn-1-1.tmp", ""));
+}
+
+}  // namespace
+}  // namespace halvorn::file_rules
