@@ -3,11 +3,13 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/model/ui.h"
 #include "platform/platform.h"
 
 namespace halvorn::testing {
@@ -34,6 +36,12 @@ public:
     std::string programDir = "C:\\Tools\\Halvorn";
     std::string unstorable = "\xF0";            // lead byte no ANSI code page holds
     int usageWindowsOpened = 0;
+    // What the player does in the health window while it is open: given its
+    // state and the function a button press calls.
+    std::function<void(Ui&, const std::function<void(const std::string&)>&)> inHealthWindow;
+    int healthWindowsOpened = 0;
+    std::vector<std::string> clipboard;         // every text put there
+    bool clipboardBusy = false;
 
     static Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
     static std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -94,6 +102,15 @@ public:
         return s;
     }
     void openUsageWindow() override { ++usageWindowsOpened; }
+    void openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) override {
+        ++healthWindowsOpened;
+        if (inHealthWindow) inHealthWindow(window, clicked);
+    }
+    bool copyToClipboard(const std::string& text) override {
+        if (clipboardBusy) return false;
+        clipboard.push_back(text);
+        return true;
+    }
 };
 
 }  // namespace halvorn::testing

@@ -1,0 +1,154 @@
+#include "repair/health_check/health_window.h"
+
+#include "app/model/names.h"
+#include "app/model/texts.h"
+#include "app/model/windows.h"
+#include "gamedir/game_directory.h"
+
+namespace halvorn::health {
+namespace {
+
+bool anyFailed(const std::vector<FileOutcome>& files) {
+    for (const FileOutcome& f : files)
+        if (!f.ok) return true;
+    return false;
+}
+
+void tell(Platform& platform, const std::string& message, bool failed) {
+    if (failed)
+        platform.showWarning(text::messageTitle, message);
+    else
+        platform.showMessage(text::messageTitle, message);
+}
+
+std::string summaryOf(const Scan& scan, bool folderCorrect) {
+    if (!folderCorrect) return text::folderNotChecked;
+    if (scan.findings.empty()) return text::nothingFound;
+    return text::foundBefore + std::to_string(scan.findings.size()) + text::foundAfter;
+}
+
+ListRow rowOf(const Finding& f) {
+    ListRow row;
+    row.cells = {f.virtualStoreCopy ? f.file + text::virtualStoreMark : f.file, f.content, f.explanation};
+    row.checkable = f.cleanable;
+    row.checked = f.cleanable && f.tickedByDefault;
+    return row;
+}
+
+}  // namespace
+
+void showScan(Ui& window, const Scan& scan, bool folderCorrect, bool canUndo) {
+    window.setCaption(el::healthSummary, summaryOf(scan, folderCorrect));
+    std::vector<ListRow> rows;
+    bool anyCleanable = false;
+    for (const Finding& f : scan.findings) {
+        rows.push_back(rowOf(f));
+        anyCleanable = anyCleanable || f.cleanable;
+    }
+    window.setRows(el::healthList, std::move(rows));
+    window.setDisabled(el::cleanButton, !anyCleanable);
+    window.setDisabled(el::undoButton, !canUndo);
+    window.setDisabled(el::copyButton, !folderCorrect);
+}
+
+std::vector<std::size_t> tickedFindings(const Ui& window, const Scan& scan) {
+    std::vector<std::size_t> ticked;
+    const std::vector<ListRow>& rows = window.rows(el::healthList);
+    for (std::size_t i = 0; i < rows.size() && i < scan.findings.size(); ++i)
+        if (rows[i].checked && rows[i].checkable && scan.findings[i].cleanable) ticked.push_back(i);
+    return ticked;
+}
+
+void HealthCheck::afterCheck(Ui& main, Platform& platform) {
+    const bool correct = !main.visible(el::loadingCover) && main.caption(el::statusLabel) == text::directoryValid;
+    if (!correct) {
+        forget(main);
+        return;
+    }
+    const std::string& folder = main.content(el::pathBox);
+    if (folder != scannedFolder_) scanInto(main, platform, folder);
+}
+
+void HealthCheck::afterInterceptionTick(Ui& main, Platform& platform) {
+    if (scannedFolder_.empty()) return;  // the check timer scans the first time
+    if (++ticksSinceScan_ < kInterceptionTicksPerScan) return;
+    scanInto(main, platform, scannedFolder_);
+}
+
+void HealthCheck::openWindow(Ui& main, Platform& platform) {
+    Ui window(healthWindowDef());
+    // The window's rows stay those of the scan it shows, whatever the
+    // timers scan meanwhile: the player's ticks refer to them.
+    Scan shown;
+    refreshWindow(window, main, platform, shown);
+    platform.openHealthWindow(window, [&](const std::string& element) {
+        windowClicked(window, main, platform, shown, element);
+    });
+}
+
+void HealthCheck::refreshWindow(Ui& window, Ui& main, Platform& platform, Scan& shown) {
+    const std::string folder = main.content(el::pathBox);
+    const bool correct = isGameDirectory(folder, platform);
+    if (correct) {
+        scanInto(main, platform, folder);
+        shown = scan_;
+    } else {
+        shown = Scan{};
+    }
+    showScan(window, shown, correct, canUndoLastCleaning(platform));
+}
+
+void HealthCheck::windowClicked(Ui& window, Ui& main, Platform& platform, Scan& shown, const std::string& element) {
+    if (element == el::closeButton) {
+        window.setVisible(el::frame, false);
+    } else if (element == el::copyButton) {
+        if (platform.copyToClipboard(reportText(shown)))
+            platform.showMessage(text::messageTitle, text::reportCopied);
+        else
+            platform.showWarning(text::messageTitle, text::clipboardBusy);
+    } else if (element == el::cleanButton && !window.disabled(el::cleanButton)) {
+        const std::vector<std::size_t> ticked = tickedFindings(window, shown);
+        if (ticked.empty()) {
+            platform.showMessage(text::messageTitle, text::nothingTicked);
+            return;
+        }
+        const CleaningOutcome outcome = cleanFindings(platform, shown, ticked);
+        tell(platform, cleaningMessage(outcome), anyFailed(outcome.files));
+        refreshWindow(window, main, platform, shown);
+    } else if (element == el::undoButton && !window.disabled(el::undoButton)) {
+        if (!canUndoLastCleaning(platform)) {  // undone meanwhile
+            refreshWindow(window, main, platform, shown);
+            return;
+        }
+        const UndoOutcome outcome = undoLastCleaning(platform);
+        tell(platform, undoMessage(outcome), anyFailed(outcome.files));
+        refreshWindow(window, main, platform, shown);
+    }
+}
+
+void HealthCheck::scanInto(Ui& main, Platform& platform, const std::string& folder) {
+    scan_ = scanGameFolder(platform, folder);
+    scannedFolder_ = folder;
+    ticksSinceScan_ = 0;
+    showOnLink(main);
+}
+
+void HealthCheck::forget(Ui& main) {
+    scan_ = Scan{};
+    scannedFolder_.clear();
+    ticksSinceScan_ = 0;
+    showOnLink(main);
+}
+
+void HealthCheck::showOnLink(Ui& main) const {
+    const std::size_t found = scan_.findings.size();
+    if (found == 0) {
+        main.setCaption(el::healthLink, text::healthCheck);
+        main.setColour(el::healthLink, kLinkBlue);
+    } else {
+        main.setCaption(el::healthLink, std::string(text::healthCheck) + "（" + std::to_string(found) + "）");
+        main.setColour(el::healthLink, kErrorRed);
+    }
+}
+
+}  // namespace halvorn::health
