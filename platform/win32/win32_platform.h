@@ -29,6 +29,8 @@ public:
     std::optional<Bytes> textToBytes(const std::string& text) override;
     std::string bytesToText(const Bytes& bytes) override;
     void openUsageWindow() override;
+    void openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) override;
+    bool copyToClipboard(const std::string& text) override;
 
 private:
     HWND owner() const;
@@ -36,6 +38,8 @@ private:
     Art& art_;
     HWND main_ = nullptr;
     bool usageOpen_ = false;
+    bool healthOpen_ = false;
+    bool listViewsRegistered_ = false;
     std::optional<VirtualStoreRoots> roots_;  // asked once, on first use
 };
 
