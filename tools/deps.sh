@@ -33,6 +33,7 @@ want_pkg libgtest-dev
 want_pkg googletest
 want_pkg fonts-wqy-microhei
 want_pkg fonts-wine
+want_pkg python3-vdf  # an independent KeyValues reader for the tests
 
 if [ ${#need[@]} -gt 0 ] || [ -n "${added_i386:-}" ]; then
   echo "Installing: ${need[*]}"

@@ -49,10 +49,12 @@ const std::vector<Rule>& rules();
 struct Hit {
     HijackKind kind;
     // The bytes a cleaning removes: [begin, end) of the file. For a command
-    // on a line of its own, the whole line with its line end; for one of
-    // several commands on a line, the command and its separator; for a menu
-    // item or a favourite, the whole block. Empty (begin == end) for what is
-    // not cleanable.
+    // on a line of its own, the whole line with its line end (a "//"
+    // comment after it stays, and the last line of a file without a final
+    // line end takes the line end before it instead); for one of several
+    // commands on a line, the command and its separator; for a menu item or
+    // a favourite, the whole block, with its lines when it has them to
+    // itself. Empty (begin == end) for what is not cleanable.
     std::size_t begin = 0, end = 0;
     int line = 0;          // 1-based line where the hit starts; 0 for a module
     std::string content;   // the command or entry as written, raw bytes
@@ -61,7 +63,9 @@ struct Hit {
 };
 
 // Everything the rows of `format` find in one file's bytes. Sorted by
-// `begin`, ranges never overlap.
+// `begin`, ranges never overlap. A KeyValues file that is not well formed
+// gives nothing (no sure boundaries to cut at); a Module gives nothing
+// either: the scan turns the file's presence into a LoaderModule hit.
 std::vector<Hit> findHits(FileFormat format, const Bytes& file);
 
 // The file without the given hits' ranges; every other byte stays as it
@@ -74,5 +78,11 @@ std::string explanation(HijackKind kind, const std::string& target, const std::s
 
 bool tickedByDefault(HijackKind kind);
 bool cleanable(HijackKind kind);
+
+// Whether a module file name (no folder) is one the game ships itself: its
+// sound system's codecs and filters (mssmp3.asi, mssvoice.asi, mssdsp.flt
+// ...) all bear the "mss" prefix and sit in every game folder, so listing
+// them would make every player's folder look hijacked.
+bool isStockModule(const std::string& fileName);
 
 }  // namespace halvorn::health

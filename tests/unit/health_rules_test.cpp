@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "health_fixtures.h"
+#include "repair/health_check/parsing/key_values.h"
+#include "repair/health_check/rules.h"
+#include "repair/master_servers.h"
+
+namespace halvorn::health {
+namespace {
+
+using namespace fixtures;
+
+Bytes bytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+
+std::string textOf(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// What a test expects of one hit. The byte range is checked through the
+// cleaned file, which every case spells out.
+struct Expected {
+    HijackKind kind;
+    std::string content, target, key;
+    int line;
+};
+
+void expectHits(const std::vector<Hit>& hits, const std::vector<Expected>& expected) {
+    ASSERT_EQ(hits.size(), expected.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        SCOPED_TRACE("hit " + std::to_string(i));
+        EXPECT_EQ(hits[i].kind, expected[i].kind);
+        EXPECT_EQ(hits[i].content, expected[i].content);
+        EXPECT_EQ(hits[i].target, expected[i].target);
+        EXPECT_EQ(hits[i].key, expected[i].key);
+        EXPECT_EQ(hits[i].line, expected[i].line);
+    }
+}
+
+std::vector<Hit> cleanableOf(const std::vector<Hit>& hits) {
+    std::vector<Hit> out;
+    for (const Hit& hit : hits)
+        if (cleanable(hit.kind)) out.push_back(hit);
+    return out;
+}
+
+// The promises every file's hits keep whatever the player ticks: sorted,
+// apart, inside the file; and removing any subset leaves a file in which
+// exactly the others are found again, as they were written.
+void expectEverySubsetCleansApart(FileFormat format, const Bytes& file, const std::vector<Hit>& hits) {
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_LE(hits[i].begin, hits[i].end);
+        EXPECT_LE(hits[i].end, file.size());
+        if (i > 0) {
+            EXPECT_LE(hits[i - 1].end, hits[i].begin) << "hits " << i - 1 << " and " << i << " overlap";
+        }
+        EXPECT_EQ(cleanable(hits[i].kind), hits[i].begin < hits[i].end);
+    }
+    ASSERT_LE(hits.size(), 6u);
+    for (unsigned mask = 0; mask < (1u << hits.size()); ++mask) {
+        SCOPED_TRACE("removed set " + std::to_string(mask));
+        std::vector<Hit> removed;
+        std::vector<Expected> left;
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            if (mask >> i & 1) removed.push_back(hits[i]);
+            if (!(mask >> i & 1) || !cleanable(hits[i].kind))
+                left.push_back({hits[i].kind, hits[i].content, hits[i].target, hits[i].key, 0});
+        }
+        std::vector<Hit> again = findHits(format, withoutHits(file, removed));
+        for (Hit& hit : again) hit.line = 0;
+        expectHits(again, left);
+    }
+}
+
+// ---- the table --------------------------------------------------------------
+
+TEST(HealthRules, NameEveryFileRogueServersWriteOnceWithItsFormat) {
+    const std::pair<const char*, FileFormat> expected[] = {
+        {"cstrike\\autoexec.cfg", FileFormat::Config},
+        {"cstrike\\userconfig.cfg", FileFormat::Config},
+        {"cstrike\\valve.rc", FileFormat::Config},
+        {"cstrike\\config.cfg", FileFormat::Config},
+        {"cstrike\\hw\\*.cfg", FileFormat::Config},
+        {"cstrike_schinese\\autoexec.cfg", FileFormat::Config},
+        {"cstrike_schinese\\userconfig.cfg", FileFormat::Config},
+        {"cstrike_schinese\\valve.rc", FileFormat::Config},
+        {"cstrike_schinese\\config.cfg", FileFormat::Config},
+        {"cstrike_schinese\\hw\\*.cfg", FileFormat::Config},
+        {"valve\\autoexec.cfg", FileFormat::Config},
+        {"valve\\userconfig.cfg", FileFormat::Config},
+        {"valve\\valve.rc", FileFormat::Config},
+        {"valve\\config.cfg", FileFormat::Config},
+        {"valve\\hw\\*.cfg", FileFormat::Config},
+        {"cstrike\\resource\\GameMenu.res", FileFormat::Menu},
+        {"valve\\resource\\GameMenu.res", FileFormat::Menu},
+        {"cstrike_schinese\\resource\\GameMenu.res", FileFormat::Menu},
+        {"platform\\config\\MasterServers.vdf", FileFormat::MasterList},
+        {"platform\\config\\rev_MasterServers.vdf", FileFormat::MasterList},
+        {"platform\\config\\MasterServers2.vdf", FileFormat::MasterList},
+        {"platform\\config\\ServerBrowser.vdf", FileFormat::ServerBrowser},
+        {"*.asi", FileFormat::Module},
+        {"*.flt", FileFormat::Module},
+    };
+    std::vector<std::pair<std::string, FileFormat>> listed;
+    std::set<FileFormat> formats;
+    for (const Rule& rule : rules()) {
+        EXPECT_TRUE(formats.insert(rule.format).second) << "one row per format";
+        for (const std::string& file : rule.files) listed.emplace_back(file, rule.format);
+    }
+    ASSERT_EQ(listed.size(), std::size(expected));
+    for (const auto& [file, format] : expected) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), std::make_pair(std::string(file), format)), 1);
+    }
+}
+
+TEST(HealthRules, TickOnlyWhatPullsThePlayerAwayAndCleanOnlyWhatIsSafeHere) {
+    const struct {
+        HijackKind kind;
+        bool ticked, cleanable;
+    } cases[] = {
+        {HijackKind::StartupConnect, true, true}, {HijackKind::BindConnect, true, true},
+        {HijackKind::AliasConnect, true, true},   {HijackKind::MenuConnect, true, true},
+        {HijackKind::MasterServer, false, false}, {HijackKind::Favourite, false, true},
+        {HijackKind::LoaderModule, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(tickedByDefault(c.kind), c.ticked);
+        EXPECT_EQ(cleanable(c.kind), c.cleanable);
+    }
+}
+
+TEST(HealthRules, ExplainEachFindingInAPlayersWords) {
+    const struct {
+        HijackKind kind;
+        const char *target, *key, *text;
+    } cases[] = {
+        {HijackKind::StartupConnect, "1.2.3.4:27015", "", "游戏启动时自动连接 1.2.3.4:27015"},
+        {HijackKind::StartupConnect, "", "", "游戏启动时自动重连上次的服务器"},
+        {HijackKind::BindConnect, "1.2.3.4:27015", "F1", "按 F1 时连接 1.2.3.4:27015"},
+        {HijackKind::BindConnect, "", "MOUSE3", "按 MOUSE3 时重连上次的服务器"},
+        {HijackKind::AliasConnect, "5.6.7.8", "x", "运行自定义命令 x 时连接 5.6.7.8"},
+        {HijackKind::MenuConnect, "1.2.3.4", "", "菜单里的广告项：连接 1.2.3.4"},
+        {HijackKind::MenuConnect, "", "", "菜单里的广告项：重连上次的服务器"},
+        {HijackKind::MasterServer, "66.66.66.66:27010", "",
+         "服务器列表来自不明的主服务器 66.66.66.66:27010，请到“服务器搜索修复（可连老外）”页修复"},
+        {HijackKind::Favourite, "1.2.3.4:27015", "", "收藏夹中的服务器（可能由服务器添加）"},
+        {HijackKind::LoaderModule, "", "", "可疑的加载模块，本程序不删除"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(explanation(c.kind, c.target, c.key), c.text);
+}
+
+TEST(HealthRules, ModulesAreFoundByTheirPresenceNotTheirBytes) {
+    EXPECT_TRUE(findHits(FileFormat::Module, bytesOf("MZ connect 1.2.3.4")).empty());
+}
+
+TEST(HealthRules, TheGamesOwnSoundModulesAreNotSuspects) {
+    for (const char* stock : {"mssmp3.asi", "mssvoice.asi", "MSSV12.ASI", "mssv29.asi", "mssdsp.flt"})
+        EXPECT_TRUE(isStockModule(stock)) << stock;
+    for (const char* dropped : {"loader.asi", "cs_hook.flt", "mss", "xmss.asi"})
+        EXPECT_FALSE(isStockModule(dropped)) << dropped;
+}
+
+// ---- the game's console script ----------------------------------------------
+
+// config.cfg as the game writes it: unbindall, then the player's binds and
+// settings (one bind holding a ';' in quotes, a name in GBK).
+const std::string kGameConfig =
+    "// This file is overwritten whenever you change your user settings in the game.\n"
+    "// Add custom configurations to the file \"userconfig.cfg\".\n"
+    "\n"
+    "unbindall\n"
+    "bind \"TAB\" \"+showscores\"\n"
+    "bind \"ENTER\" \"+attack\"\n"
+    "bind \"ESCAPE\" \"cancelselect\"\n"
+    "bind \"SPACE\" \"+jump\"\n"
+    "bind \"'\" \"+moveup\"\n"
+    "bind \",\" \"buyammo1\"\n"
+    "bind \".\" \"buyammo2\"\n"
+    "bind \"/\" \"+movedown\"\n"
+    "bind \"1\" \"slot1\"\n"
+    "bind \"2\" \"slot2\"\n"
+    "bind \"3\" \"slot3\"\n"
+    "bind \";\" \"+mlook\"\n"
+    "bind \"[\" \"invprev\"\n"
+    "bind \"]\" \"invnext\"\n"
+    "bind \"`\" \"toggleconsole\"\n"
+    "bind \"a\" \"+moveleft\"\n"
+    "bind \"b\" \"buy\"\n"
+    "bind \"d\" \"+moveright\"\n"
+    "bind \"e\" \"+use\"\n"
+    "bind \"r\" \"+reload\"\n"
+    "bind \"s\" \"+back\"\n"
+    "bind \"w\" \"+forward\"\n"
+    "bind \"y\" \"messagemode\"\n"
+    "bind \"u\" \"messagemode2\"\n"
+    "bind \"CTRL\" \"+duck\"\n"
+    "bind \"F1\" \"autobuy\"\n"
+    "bind \"F5\" \"snapshot\"\n"
+    "bind \"F10\" \"quit prompt\"\n"
+    "bind \"MOUSE1\" \"+attack\"\n"
+    "bind \"MOUSE2\" \"+attack2\"\n"
+    "bind \"MWHEELDOWN\" \"invnext\"\n"
+    "bind \"MWHEELUP\" \"invprev\"\n"
+    "bind \"PAUSE\" \"pause\"\n"
+    "_cl_autowepswitch \"1\"\n"
+    "cl_dynamiccrosshair \"1\"\n"
+    "con_color \"255 180 30\"\n"
+    "fps_max \"100\"\n"
+    "name \"" HALVORN_GBK_PLAYER "\"\n"
+    "rate \"25000\"\n"
+    "sensitivity \"3\"\n"
+    "volume \"0.8\"\n"
+    "+mlook\n"
+    "+jlook\n"
+    "exec userconfig.cfg\n";
+
+struct ScriptCase {
+    const char* name;
+    std::string text;
+    std::vector<Expected> hits;
+    std::string cleaned;  // with every hit removed
+};
+
+const auto S = HijackKind::StartupConnect;
+const auto B = HijackKind::BindConnect;
+const auto A = HijackKind::AliasConnect;
+
+std::vector<ScriptCase> scriptCases() {
+    const std::string gbk = HALVORN_GBK_AD;
+    return {
+        // What must not be reported: the file stays as it is.
+        {"game's config.cfg", kGameConfig, {}, kGameConfig},
+        {"quoted echo", "echo \"connect 1.2.3.4\"\n", {}, "echo \"connect 1.2.3.4\"\n"},
+        {"say", "say connect 1.2.3.4\n", {}, "say connect 1.2.3.4\n"},
+        {"bind that says", "bind \"F1\" \"say connect\"\n", {}, "bind \"F1\" \"say connect\"\n"},
+        {"alias that says", "alias x \"say connect 1.2.3.4; echo retry\"\n", {},
+         "alias x \"say connect 1.2.3.4; echo retry\"\n"},
+        {"comment", "// connect 1.2.3.4\necho a // retry\n", {}, "// connect 1.2.3.4\necho a // retry\n"},
+        {"longer words", "connectx 1.2.3.4\nretry2\nxconnect 1.2.3.4\n", {},
+         "connectx 1.2.3.4\nretry2\nxconnect 1.2.3.4\n"},
+        {"';' inside quotes", "echo \"a; connect 1.2.3.4\"\n", {}, "echo \"a; connect 1.2.3.4\"\n"},
+        {"connect without an address", "connect\nconnect \"\"\n", {}, "connect\nconnect \"\"\n"},
+
+        // A command alone on its line goes with its line end, as written.
+        {"LF", "echo a\nconnect 1.2.3.4:27015\necho b\n", {{S, "connect 1.2.3.4:27015", "1.2.3.4:27015", "", 2}},
+         "echo a\necho b\n"},
+        {"CRLF", "echo a\r\nCONNECT \"1.2.3.4\"\r\necho b\r\n", {{S, "CONNECT \"1.2.3.4\"", "1.2.3.4", "", 2}},
+         "echo a\r\necho b\r\n"},
+        {"spaces and stray separators", "\t connect  1.2.3.4 ; ;\r\necho b", {{S, "connect  1.2.3.4", "1.2.3.4", "", 1}},
+         "echo b"},
+        {"last line without line end", "echo a\r\nconnect 1.2.3.4", {{S, "connect 1.2.3.4", "1.2.3.4", "", 2}}, "echo a"},
+        {"last lines without line end", "echo a\nretry\nconnect 1.2.3.4",
+         {{S, "retry", "", "", 2}, {S, "connect 1.2.3.4", "1.2.3.4", "", 3}}, "echo a"},
+        {"only line", "connect 1.2.3.4", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, ""},
+        {"byte order mark", "\xEF\xBB\xBF" "connect 1.2.3.4\r\necho a\r\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}},
+         "\xEF\xBB\xBF" "echo a\r\n"},
+        {"comment stays", "connect 1.2.3.4 // " + gbk + "\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}},
+         "// " + gbk + "\n"},
+        {"'//' inside quotes", "echo \"//\"; connect 1.2.3.4\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}},
+         "echo \"//\"\n"},
+
+        // One of several commands goes with its own separator.
+        {"last of two", "echo hi; connect 1.2.3.4\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "echo hi\n"},
+        {"first of two", "connect 1.2.3.4; echo hi\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "echo hi\n"},
+        {"middle", "echo a;connect 1.2.3.4;echo b\r\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "echo a;echo b\r\n"},
+        {"GBK around", "say " + gbk + "; retry; say " + gbk + "\n", {{S, "retry", "", "", 1}},
+         "say " + gbk + "; say " + gbk + "\n"},
+        {"two hits on a line", "retry; connect 1.2.3.4\n",
+         {{S, "retry", "", "", 1}, {S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "\n"},
+
+        // Binds and aliases whose own text connects.
+        {"bind quoted", "bind \"F1\" \"connect 1.2.3.4:27015\"\n",
+         {{B, "bind \"F1\" \"connect 1.2.3.4:27015\"", "1.2.3.4:27015", "F1", 1}}, ""},
+        {"bind bare", "echo a\nBIND f2 connect 1.2.3.4\n", {{B, "BIND f2 connect 1.2.3.4", "1.2.3.4", "f2", 2}},
+         "echo a\n"},
+        {"bind with ';' in quotes", "bind F3 \"echo " + gbk + "; connect 1.2.3.4\"; echo ok\n",
+         {{B, "bind F3 \"echo " + gbk + "; connect 1.2.3.4\"", "1.2.3.4", "F3", 1}}, "echo ok\n"},
+        {"alias retry then connect", "alias x \"retry; connect 5.6.7.8\"\r\n",
+         {{A, "alias x \"retry; connect 5.6.7.8\"", "5.6.7.8", "x", 1}}, ""},
+        {"alias retry", "alias rr \"retry\"\nbind F4 rr\n", {{A, "alias rr \"retry\"", "", "rr", 1}}, "bind F4 rr\n"},
+
+        // The game's own config.cfg with a hijack written into it.
+        {"hijacked config.cfg",
+         "bind \"F2\" \"connect 6.6.6.6:27015\"\n" + kGameConfig + "connect 6.6.6.6:27015\n",
+         {{B, "bind \"F2\" \"connect 6.6.6.6:27015\"", "6.6.6.6:27015", "F2", 1},
+          {S, "connect 6.6.6.6:27015", "6.6.6.6:27015", "", 50}},
+         kGameConfig},
+    };
+}
+
+TEST(HealthRules, ConsoleScriptHitsAndTheirCleaningAreByteExact) {
+    for (const ScriptCase& c : scriptCases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = bytesOf(c.text);
+        const std::vector<Hit> hits = findHits(FileFormat::Config, file);
+        expectHits(hits, c.hits);
+        EXPECT_EQ(textOf(withoutHits(file, hits)), c.cleaned);
+        expectEverySubsetCleansApart(FileFormat::Config, file, hits);
+    }
+}
+
+TEST(HealthRules, ConsoleScriptRemovingOneOfTwoHitsKeepsTheOtherIntact) {
+    const struct {
+        const char *text, *withoutFirst, *withoutSecond;
+    } cases[] = {
+        {"echo a\nretry\nconnect 1.2.3.4", "echo a\nconnect 1.2.3.4", "echo a\nretry"},
+        {"retry; connect 1.2.3.4\n", "connect 1.2.3.4\n", "retry; \n"},
+        {"connect 1.2.3.4\r\nretry", "\r\nretry", "connect 1.2.3.4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Bytes file = bytesOf(c.text);
+        const std::vector<Hit> hits = findHits(FileFormat::Config, file);
+        ASSERT_EQ(hits.size(), 2u);
+        EXPECT_EQ(textOf(withoutHits(file, {hits[0]})), c.withoutFirst);
+        EXPECT_EQ(textOf(withoutHits(file, {hits[1]})), c.withoutSecond);
+    }
+}
+
+// ---- KeyValues files --------------------------------------------------------
+
+const auto M = HijackKind::MenuConnect;
+const auto F = HijackKind::Favourite;
+const auto R = HijackKind::MasterServer;
+
+struct KeyValuesCase {
+    const char* name;
+    FileFormat format;
+    std::string text;
+    std::vector<Expected> hits;
+    std::string cleaned;  // with every cleanable hit removed
+};
+
+std::string without(std::string text, std::string_view part) {
+    const std::size_t at = text.find(part);
+    if (at != std::string::npos) text.erase(at, part.size());
+    return text;
+}
+
+std::vector<KeyValuesCase> keyValuesCases() {
+    const std::string menu = attackedGameMenu();
+    const std::string stockPlusHarmless = without(without(menu, kAdItem), kRetryItem);
+    const std::string ourList(kMasterServerList);
+    // A menu written on few lines: an item sharing its lines goes alone,
+    // the spaces around it stay.
+    const std::string compact =
+        "GameMenu { \"1\" { \"command\" \"engine connect 1.2.3.4\" } 2 { label Quit command Quit } }";
+    const std::string bare =
+        "#base \"gamemenu_base.res\"\n"
+        "GameMenu [$WIN32]\n"
+        "{\n"
+        "\t1 [$WIN32]\n"
+        "\t{\n"
+        "\t\tlabel \"#GameUI_GameMenu_ResumeGame\"\n"
+        "\t\tcommand ResumeGame [$WIN32]\n"
+        "\t}\n"
+        "\t2\n"
+        "\t{\n"
+        "\t\tlabel ad\n"
+        "\t\tCommand \"connect 1.2.3.4\"\n"
+        "\t} [$WIN32]\n"
+        "}\n";
+    return {
+        {"stock menu", FileFormat::Menu, std::string(kStockGameMenu), {}, std::string(kStockGameMenu)},
+        {"attacked menu", FileFormat::Menu, menu,
+         {{M, "\"command\" \"engine connect 1.2.3.4:27015\"", "1.2.3.4:27015", "", 3},
+          {M, "\"command\" \"engine retry\"", "", "", 54}},
+         stockPlusHarmless},
+        {"menu on one line", FileFormat::Menu, compact,
+         {{M, "\"command\" \"engine connect 1.2.3.4\"", "1.2.3.4", "", 1}},
+         "GameMenu {  2 { label Quit command Quit } }"},
+        {"bare tokens and conditions", FileFormat::Menu, bare,
+         {{M, "Command \"connect 1.2.3.4\"", "1.2.3.4", "", 9}},
+         without(bare, "\t2\n\t{\n\t\tlabel ad\n\t\tCommand \"connect 1.2.3.4\"\n\t} [$WIN32]\n")},
+        {"menu item in a comment", FileFormat::Menu,
+         "\"GameMenu\"\n{\n// \"0\" { \"command\" \"engine connect 1.2.3.4\" }\n}\n", {},
+         "\"GameMenu\"\n{\n// \"0\" { \"command\" \"engine connect 1.2.3.4\" }\n}\n"},
+        {"unclosed menu", FileFormat::Menu, menu.substr(0, menu.size() - 3), {}, menu.substr(0, menu.size() - 3)},
+
+        {"our master list", FileFormat::MasterList, ourList, {}, ourList},
+        {"rogue masters", FileFormat::MasterList, std::string(kRogueMasterList),
+         {{R, "\"addr\"\t\t\"66.66.66.66:27010\"", "66.66.66.66:27010", "", 11},
+          {R, "\"addr\"\t\t\"master.example.cn:27011\"", "master.example.cn:27011", "", 18}},
+         std::string(kRogueMasterList)},
+
+        {"stock server browser", FileFormat::ServerBrowser, std::string(kStockServerBrowser), {},
+         std::string(kStockServerBrowser)},
+        {"favourites", FileFormat::ServerBrowser, std::string(kFavourites),
+         {{F, "\"address\"\t\t\"1.2.3.4:27015\"", "1.2.3.4:27015", "", 7},
+          {F, "\"address\"\t\t\"5.6.7.8:27015\"", "5.6.7.8:27015", "", 13}},
+         "\"Filters\"\n{\n\t\"game\"\t\t\"cstrike\"\n}\n\"Favorites\"\n{\n}\n"
+         "\"History\"\n{\n\t\"0\"\n\t{\n\t\t\"address\"\t\t\"1.2.3.4:27015\"\n\t}\n}"},
+        {"favourites inside a root, one without an address", FileFormat::ServerBrowser,
+         "ServerBrowser\r\n{\r\n  favorites\r\n  {\r\n    0 { name x }\r\n  }\r\n}\r\n", {{F, "0", "", "", 5}},
+         "ServerBrowser\r\n{\r\n  favorites\r\n  {\r\n  }\r\n}\r\n"},
+    };
+}
+
+TEST(HealthRules, KeyValuesHitsAndTheirCleaningAreByteExact) {
+    for (const KeyValuesCase& c : keyValuesCases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = bytesOf(c.text);
+        const std::vector<Hit> hits = findHits(c.format, file);
+        expectHits(hits, c.hits);
+        EXPECT_EQ(textOf(withoutHits(file, cleanableOf(hits))), c.cleaned);
+        expectEverySubsetCleansApart(c.format, file, hits);
+    }
+}
+
+TEST(HealthRules, KeyValuesItemsKeepTheirOffsetsLinesAndConditions) {
+    const std::string text = "#base \"x.res\"\r\n\"a\" [$WIN32] {\r\n  b \"" HALVORN_GBK_BRACE_TRAIL
+                             "\" [$X360] // c\r\n  \"d\"\r\n  {\r\n  }\r\n}";
+    const auto items = keyvalues::parse(text);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 2u);
+    const keyvalues::Item& base = (*items)[0];
+    EXPECT_EQ(base.key, "#base");
+    EXPECT_EQ(base.value, "x.res");
+    const keyvalues::Item& a = (*items)[1];
+    EXPECT_TRUE(a.block);
+    EXPECT_EQ(a.line, 2);
+    EXPECT_EQ(text.substr(a.begin, a.end - a.begin), text.substr(text.find("\"a\"")));
+    ASSERT_EQ(a.children.size(), 2u);
+    const keyvalues::Item& b = a.children[0];
+    EXPECT_EQ(b.value, HALVORN_GBK_BRACE_TRAIL);
+    EXPECT_EQ(text.substr(b.begin, b.end - b.begin), "b \"" HALVORN_GBK_BRACE_TRAIL "\" [$X360]");
+    EXPECT_EQ(b.line, 3);
+    EXPECT_EQ(a.children[1].line, 4);
+    EXPECT_TRUE(a.children[1].children.empty());
+    EXPECT_EQ(keyvalues::find(a.children, "D"), &a.children[1]);
+}
+
+TEST(HealthRules, KeyValuesThatAreNotWellFormedAreRefused) {
+    const std::string deep = std::string(40, '{');
+    const char* cases[] = {
+        "\"a\" { \"b\" \"c\"",  // unclosed block
+        "\"a\" \"b",            // unclosed quote
+        "}",                    // stray brace
+        "\"a\" { } }",
+        "\"a\"",                // a key without a value
+        "\"a\" { \"b\" }",
+        "{ }",                  // a block without a key
+    };
+    for (const char* text : cases) EXPECT_FALSE(keyvalues::parse(text)) << text;
+    std::string nested;
+    for (int i = 0; i < 40; ++i) nested += "a {";
+    nested += std::string(40, '}');
+    EXPECT_FALSE(keyvalues::parse(nested)) << "nesting beyond any real file";
+}
+
+// Any prefix of any fixture, read as any format: no crash, and hits that
+// keep their promises (under the address sanitizer in the native build).
+TEST(HealthRules, TruncatedFilesGiveSafeHitsInEveryFormat) {
+    std::vector<std::string> texts = {kGameConfig + "bind F1 \"connect 1.2.3.4\"; retry", attackedGameMenu(),
+                                      std::string(kFavourites), std::string(kRogueMasterList)};
+    for (const std::string& text : texts) {
+        for (std::size_t size = 0; size <= text.size(); size += 7) {
+            const Bytes file = bytesOf(std::string_view(text).substr(0, size));
+            for (FileFormat format : {FileFormat::Config, FileFormat::Menu, FileFormat::MasterList,
+                                      FileFormat::ServerBrowser}) {
+                const std::vector<Hit> hits = findHits(format, file);
+                for (std::size_t i = 0; i < hits.size(); ++i) {
+                    ASSERT_LE(hits[i].begin, hits[i].end);
+                    ASSERT_LE(hits[i].end, file.size());
+                    if (i > 0) {
+                        ASSERT_LE(hits[i - 1].end, hits[i].begin);
+                    }
+                }
+                EXPECT_LE(withoutHits(file, hits).size(), file.size());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace halvorn::health
