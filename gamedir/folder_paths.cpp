@@ -64,6 +64,35 @@ std::optional<std::string> virtualStoreTwin(const std::string& path, const Virtu
     return std::nullopt;
 }
 
+bool matchesWildcard(const std::string& name, const std::string& pattern) {
+    // Greedy with one point to fall back to: the last '*' seen absorbs one
+    // more character whenever the rest fails. Linear in practice, never
+    // exponential.
+    std::size_t n = 0, p = 0;
+    std::size_t starAt = std::string::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            // One character, which in UTF-8 may be several bytes.
+            ++p;
+            ++n;
+            while (n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) ++n;
+        } else if (p < pattern.size() && foldAscii(pattern[p]) == foldAscii(name[n])) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
 std::string parentFolder(const std::string& path) {
     const std::size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator);

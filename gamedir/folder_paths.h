@@ -27,6 +27,12 @@ bool sameIgnoringAsciiCase(const std::string& a, const std::string& b);
 // in UNC or \\?\ form.
 std::optional<std::string> virtualStoreTwin(const std::string& path, const VirtualStoreRoots& roots);
 
+// Whether the file name `name` matches `pattern`, where '*' stands for any
+// run of characters and '?' for exactly one, ASCII letters compared without
+// regard to case. Unlike the system's own search, a name never matches
+// through its short 8.3 alias: "*.asi" does not find "mod.asix".
+bool matchesWildcard(const std::string& name, const std::string& pattern);
+
 // The folder part of a path: everything before its last separator.
 std::string parentFolder(const std::string& path);
 

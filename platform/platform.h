@@ -35,6 +35,22 @@ struct FileResult {
 // The folders where Windows redirects the writes of an old program that
 // may not write there, and where it keeps the redirected copies. Windows
 // paths without a trailing backslash; empty when the system did not say.
+// The attributes of a file that matter to a player and to the hijacks that
+// hide a file from him. `reparsePoint` only describes: a link or junction,
+// which the program never writes through.
+struct FileAttributes {
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+    bool reparsePoint = false;
+
+    bool operator==(const FileAttributes& other) const {
+        return readOnly == other.readOnly && hidden == other.hidden && system == other.system &&
+               reparsePoint == other.reparsePoint;
+    }
+    bool operator!=(const FileAttributes& other) const { return !(*this == other); }
+};
+
 struct VirtualStoreRoots {
     std::vector<std::string> protectedFolders;  // Program Files (both), Windows, ProgramData
     std::string localAppData;                   // the copies live in its VirtualStore folder
@@ -111,6 +127,33 @@ public:
     // Puts the text on the clipboard as Unicode text; false when the
     // clipboard could not be had (another program holds it).
     virtual bool copyToClipboard(const std::string& text) = 0;
+
+    // The names (not paths) of the files in `folder` whose long name matches
+    // `pattern`, where '*' stands for any run of characters and '?' for one,
+    // compared without regard to the case of ASCII letters. Folders are not
+    // listed; hidden and system files are. Sorted; empty when the folder is
+    // missing or unreadable.
+    virtual std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) = 0;
+
+    // The names of the folders directly in `folder`, sorted, without "." and
+    // ".." and without links or junctions.
+    virtual std::vector<std::string> listFolders(const std::string& folder) = 0;
+
+    // The attributes of the file at `path`; nothing when there is no file.
+    virtual std::optional<FileAttributes> fileAttributes(const std::string& path) = 0;
+
+    // Sets read-only, hidden and system on the file at `path` as given and
+    // keeps its other attributes. Refuses a folder and a link.
+    virtual FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) = 0;
+
+    // Writes `content` to a new file at `path`, which must not exist in any
+    // form: an existing file, folder or link is left alone and the call
+    // fails. Never creates folders; a file that could not be written whole
+    // is removed again.
+    virtual FileResult createNewFile(const std::string& path, const Bytes& content) = 0;
+
+    // The local date and time now, "yyyyMMdd-HHmmss".
+    virtual std::string localTimeStamp() = 0;
 };
 
 }  // namespace halvorn

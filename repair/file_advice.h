@@ -13,6 +13,8 @@ inline constexpr unsigned long accessDenied = 5;
 inline constexpr unsigned long writeProtected = 19;
 inline constexpr unsigned long sharingViolation = 32;
 inline constexpr unsigned long lockViolation = 33;
+inline constexpr unsigned long fileExists = 80;
+inline constexpr unsigned long alreadyExists = 183;
 inline constexpr unsigned long handleDiskFull = 39;
 inline constexpr unsigned long diskFull = 112;
 }  // namespace win_error

@@ -189,4 +189,22 @@ bool Win32Platform::copyToClipboard(const std::string& text) {
     return placed;
 }
 
+std::vector<std::string> Win32Platform::listFiles(const std::string& folder, const std::string& pattern) {
+    return listFilesMatching(folder, pattern);
+}
+
+std::vector<std::string> Win32Platform::listFolders(const std::string& folder) { return listSubfolders(folder); }
+
+std::optional<FileAttributes> Win32Platform::fileAttributes(const std::string& path) { return fileAttributesOf(path); }
+
+FileResult Win32Platform::setFileAttributes(const std::string& path, const FileAttributes& attributes) {
+    return setFileAttributesOf(path, attributes);
+}
+
+FileResult Win32Platform::createNewFile(const std::string& path, const Bytes& content) {
+    return createNewFileWith(path, content);
+}
+
+std::string Win32Platform::localTimeStamp() { return win32::localTimeStamp(); }
+
 }  // namespace halvorn::win32

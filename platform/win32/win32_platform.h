@@ -32,6 +32,13 @@ public:
     void openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) override;
     bool copyToClipboard(const std::string& text) override;
 
+    std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override;
+    std::vector<std::string> listFolders(const std::string& folder) override;
+    std::optional<FileAttributes> fileAttributes(const std::string& path) override;
+    FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) override;
+    FileResult createNewFile(const std::string& path, const Bytes& content) override;
+    std::string localTimeStamp() override;
+
 private:
     HWND owner() const;
 

@@ -26,9 +26,17 @@ struct Finding {
     Hit hit;                    // where it lies in the file's bytes, as read
 };
 
+// A file as the scan read it, kept so that a cleaning can tell whether it
+// changed since.
+struct ScannedFile {
+    std::string path;
+    Bytes content;
+};
+
 struct Scan {
     std::string gameFolder;
     std::vector<Finding> findings;
+    std::vector<ScannedFile> files;  // every file with a cleanable finding, as read
 };
 
 // Reads every file the rules name under `gameFolder` and, for a game in a
@@ -42,6 +50,7 @@ struct FileOutcome {
     bool ok = true;
     std::string reason;         // the system's reason when not ok
     unsigned long code = 0;
+    bool changed = false;       // left alone: it changed since the scan
 };
 
 struct CleaningOutcome {

@@ -2,6 +2,7 @@
 // from the folder picker, and a record of every message box.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/model/ui.h"
+#include "gamedir/folder_paths.h"
 #include "platform/platform.h"
 
 namespace halvorn::testing {
@@ -42,6 +44,15 @@ public:
     int healthWindowsOpened = 0;
     std::vector<std::string> clipboard;         // every text put there
     bool clipboardBusy = false;
+    std::map<std::string, FileAttributes> attributes;  // files without an entry are normal
+    // Folders under which nothing can be created or replaced (access denied).
+    std::vector<std::string> readOnlyFolders;
+    // New files whose bytes the disk garbles: what is read back differs.
+    std::vector<std::string> garblingCreates;
+    std::string localTime = "20261213-101500";          // the virtual clock's reading
+    // Every change and every read of a file, in order: "read P", "create P",
+    // "replace P", "attributes P", "delete P".
+    std::vector<std::string> log;
 
     static Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
     static std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -62,6 +73,7 @@ public:
     }
     std::string programDirectory() override { return programDir; }
     std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
+        log.push_back("read " + path);
         auto it = files.find(path);
         if (it == files.end() || it->second.size() > limit) return std::nullopt;
         return it->second;
@@ -69,18 +81,26 @@ public:
     FileResult deleteFile(const std::string& path) override {
         deletesTried.push_back(path);
         if (failingDeletes.count(path)) return failingDeletes[path];
+        log.push_back("delete " + path);
         files.erase(path);
+        attributes.erase(path);
         return FileResult::success();
     }
     FileResult replaceFile(const std::string& path, const Bytes& content) override {
         if (failingWrites.count(path)) return failingWrites[path];
+        if (underReadOnlyFolder(path)) return denied();
+        log.push_back("replace " + path);
         files[path] = content;
+        attributes.erase(path);
         return FileResult::success();
     }
     FileResult createFolders(const std::string& folder, const std::string& base) override {
         foldersCreated.push_back(folder);
         foldersCreated.push_back(base);
-        folders.push_back(folder);
+        if (!isWithinFolder(folder, base)) return FileResult::failure("文件名、目录名或卷标语法不正确。", 123);
+        if (underReadOnlyFolder(folder) && !folderExists(folder)) return denied();
+        for (std::string f = folder; f.size() > base.size(); f = parentFolder(f))
+            if (!folderExists(f)) folders.push_back(f);
         return FileResult::success();
     }
     bool fileExists(const std::string& path) override { return files.count(path) > 0; }
@@ -110,6 +130,78 @@ public:
         if (clipboardBusy) return false;
         clipboard.push_back(text);
         return true;
+    }
+
+    std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
+        std::vector<std::string> names;
+        for (const auto& [path, content] : files) {
+            const std::string name = path.substr(path.find_last_of('\\') + 1);
+            if (sameIgnoringAsciiCase(parentFolder(path), folder) && matchesWildcard(name, pattern))
+                names.push_back(name);
+        }
+        return names;  // the map keeps them sorted
+    }
+    std::vector<std::string> listFolders(const std::string& folder) override {
+        std::vector<std::string> names;
+        // Every made folder and every folder that holds a file counts, and
+        // so does each folder above them.
+        auto note = [&](const std::string& path, bool isFile) {
+            if (!isWithinFolder(path, folder) || path.size() <= folder.size() + 1) return;
+            const std::string rest = path.substr(folder.size() + 1);
+            const std::size_t separator = rest.find('\\');
+            if (isFile && separator == std::string::npos) return;
+            names.push_back(rest.substr(0, separator));
+        };
+        for (const auto& [path, content] : files) note(path, true);
+        for (const auto& f : folders) note(f, false);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
+    std::optional<FileAttributes> fileAttributes(const std::string& path) override {
+        if (!files.count(path)) return std::nullopt;
+        auto it = attributes.find(path);
+        return it == attributes.end() ? FileAttributes{} : it->second;
+    }
+    FileResult setFileAttributes(const std::string& path, const FileAttributes& given) override {
+        if (!files.count(path)) return FileResult::failure("系统找不到指定的文件。", 2);
+        if (failingWrites.count(path)) return failingWrites[path];
+        if (attributes[path].reparsePoint) return denied();
+        log.push_back("attributes " + path);
+        FileAttributes& now = attributes[path];
+        now.readOnly = given.readOnly;
+        now.hidden = given.hidden;
+        now.system = given.system;
+        return FileResult::success();
+    }
+    FileResult createNewFile(const std::string& path, const Bytes& content) override {
+        if (files.count(path) || folderExists(path)) return FileResult::failure("文件已存在。", 80);
+        if (underReadOnlyFolder(path)) return denied();
+        if (!folderExists(parentFolder(path))) return FileResult::failure("系统找不到指定的路径。", 3);
+        log.push_back("create " + path);
+        files[path] = content;
+        if (std::find(garblingCreates.begin(), garblingCreates.end(), path) != garblingCreates.end())
+            files[path].push_back('!');
+        return FileResult::success();
+    }
+    std::string localTimeStamp() override { return localTime; }
+
+    // A folder exists when it was made, or holds a file, or is a drive.
+    bool folderExists(const std::string& folder) const {
+        if (folder.size() <= 2) return true;
+        for (const auto& f : folders)
+            if (sameIgnoringAsciiCase(f, folder)) return true;
+        for (const auto& [path, content] : files)
+            if (isWithinFolder(path, folder) && path.size() > folder.size()) return true;
+        return false;
+    }
+
+private:
+    static FileResult denied() { return FileResult::failure("拒绝访问。", 5); }
+    bool underReadOnlyFolder(const std::string& path) const {
+        for (const auto& f : readOnlyFolders)
+            if (isWithinFolder(path, f)) return true;
+        return false;
     }
 };
 

@@ -30,6 +30,35 @@ TEST(IsWithinFolder, MatchesWholeComponentsWithoutRegardToCase) {
     }
 }
 
+TEST(MatchesWildcard, WholeLongNamesWithoutRegardToCase) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"hook.asi", "*.asi", true},
+        {"HOOK.ASI", "*.asi", true},
+        {".asi", "*.asi", true},
+        {"hook.asix", "*.asi", false},     // the system's search would find it by its 8.3 alias
+        {"hook.asi.bak", "*.asi", false},
+        {"a.asi.asi", "*.asi", true},      // the star must give back what it took
+        {"opengl.cfg", "*.cfg", true},
+        {"opengl.cfg", "open*l.c?g", true},
+        {"opengl.cfg", "open*x*.cfg", false},
+        {"反恐.cfg", "??.cfg", true},       // '?' is one character, not one byte
+        {"反恐.cfg", "?.cfg", false},
+        {"userconfig.cfg", "userconfig.cfg", true},
+        {"userconfig.cfg", "userconfig.cf", false},
+        {"", "*", true},
+        {"x", "", false},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(matchesWildcard(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+    }
+}
+
 TEST(VirtualStoreTwin, OnlyPathsUnderProtectedFoldersHaveOne) {
     const VirtualStoreRoots roots{{"C:\\Program Files", "C:\\Program Files (x86)", "C:\\Windows", "C:\\ProgramData"},
                                   "C:\\Users\\me\\AppData\\Local"};

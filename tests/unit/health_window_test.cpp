@@ -73,7 +73,7 @@ TEST_F(HealthCheckTest, FolderChangesRescanAndAWrongFolderTakesTheCountAway) {
     ASSERT_EQ(link(), "流氓体检（1）");
 
     // A hijack written later is not seen without a reason to scan again.
-    platform.files[kGame + kAutoexec] = FakePlatform::bytes("connect 1.2.3.4\r\nretry; connect 5.6.7.8\r\n");
+    platform.files[kGame + kAutoexec] = FakePlatform::bytes("connect 1.2.3.4\r\nconnect 5.6.7.8\r\n");
     clock.advance(10000);
     EXPECT_EQ(link(), "流氓体检（1）");
 

@@ -6,11 +6,13 @@
 #include "platform/win32/system/files.h"
 #include "platform/win32/system/known_folders.h"
 #include "platform/win32/system/text.h"
+#include "repair/health_check/health_check.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +37,13 @@ using halvorn::win32::replaceFileAtomically;
 using halvorn::win32::systemErrorText;
 using halvorn::win32::utf8ToAnsi;
 using halvorn::win32::widen;
+using halvorn::FileAttributes;
+using halvorn::win32::createNewFileWith;
+using halvorn::win32::fileAttributesOf;
+using halvorn::win32::listFilesMatching;
+using halvorn::win32::listSubfolders;
+using halvorn::win32::localTimeStamp;
+using halvorn::win32::setFileAttributesOf;
 
 constexpr DWORD kStubborn = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 constexpr ULONGLONG kProcessDeadlineMs = 30000;
@@ -915,6 +924,222 @@ TEST(VirtualStoreRoots, AreTheSystemFoldersThatExist) {
         EXPECT_NE(root.back(), '\\') << root;
         EXPECT_NE(attributesOf(root) & FILE_ATTRIBUTE_DIRECTORY, 0u) << root;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Listing, attributes, new files and the clock, for the health check
+
+using ListFolder = CodePage936;
+
+TEST_F(ListFolder, FilesByLongNameAndFoldersWithoutTheRest) {
+    const std::string folder = makeFolder("list");
+    ASSERT_FALSE(folder.empty());
+    for (const char* name : {"opengl.cfg", "d3d.CFG", "notes.txt", "反恐.cfg", "hid.cfg", "hook.asi", "hook.asix",
+                             "x.cfgx"})
+        ASSERT_TRUE(writeRaw(folder + "\\" + name, bytesOf("x")));
+    ASSERT_TRUE(giveAttributes(folder + "\\hid.cfg", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    for (const char* name : {"sub.cfg", "20261213-101500", "备份"}) ASSERT_FALSE(makeFolder(name, folder).empty());
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(listFilesMatching(folder, "*.cfg"), (Names{"d3d.CFG", "hid.cfg", "opengl.cfg", "反恐.cfg"}));
+    EXPECT_EQ(listFilesMatching(folder + "\\", "*.ASI"), (Names{"hook.asi"}));
+    EXPECT_EQ(listFilesMatching(folder, "userconfig.cfg"), Names{});
+    EXPECT_EQ(listFilesMatching(folder + "\\missing", "*"), Names{});
+    EXPECT_EQ(listFilesMatching(std::string(), "*"), Names{});
+    EXPECT_EQ(listSubfolders(folder), (Names{"20261213-101500", "sub.cfg", "备份"}));
+    EXPECT_EQ(listSubfolders(folder + "\\备份"), Names{});
+    EXPECT_EQ(listSubfolders(folder + "\\opengl.cfg"), Names{});
+}
+
+using FileAttributesOf = CodePage936;
+
+TEST_F(FileAttributesOf, AreSetAndReadAsGivenAndTheRestIsKept) {
+    const std::string folder = makeFolder("attributes");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "\\反恐精英.cfg";
+    ASSERT_TRUE(writeRaw(path, bytesOf("connect 1.2.3.4\r\n")));
+    ASSERT_TRUE(giveAttributes(path, FILE_ATTRIBUTE_ARCHIVE));
+    struct Case {
+        FileAttributes wanted;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {{true, false, false, false}, FILE_ATTRIBUTE_READONLY},
+        {{false, true, true, false}, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {{true, true, true, false}, kStubborn},
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const FileResult result = setFileAttributesOf(path, c.wanted);
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(attributesOf(path) & kStubborn, c.expected);
+        EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_ARCHIVE, 0u) << "other attributes stay";
+        const std::optional<FileAttributes> read = fileAttributesOf(path);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, c.wanted);
+    }
+    EXPECT_TRUE(sameBytes(readRaw(path), bytesOf("connect 1.2.3.4\r\n")));
+
+    EXPECT_FALSE(fileAttributesOf(folder).has_value()) << "a folder is no file";
+    EXPECT_FALSE(fileAttributesOf(folder + "\\missing.cfg").has_value());
+    EXPECT_TRUE(reasonIsOneOf(setFileAttributesOf(folder + "\\missing.cfg", {true, false, false, false}),
+                              {ERROR_FILE_NOT_FOUND}));
+    EXPECT_TRUE(reasonIsOneOf(setFileAttributesOf(folder, {true, false, false, false}), {ERROR_DIRECTORY}));
+    EXPECT_EQ(attributesOf(folder) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+using CreateNewFile = CodePage936;
+
+TEST_F(CreateNewFile, WritesExactlyANewFileAndNeverOneThatIsThere) {
+    const std::string folder = makeFolder("create-new");
+    ASSERT_FALSE(folder.empty());
+    const std::string backup = makeFolder("备份", folder);
+    ASSERT_FALSE(backup.empty());
+    const Bytes content = patternBytes((1u << 20) + 3, 17);  // more than one write
+    const std::string path = backup + "\\反恐.cfg";
+
+    const FileResult created = createNewFileWith(path, content);
+    ASSERT_TRUE(created.ok) << created.reason;
+    EXPECT_TRUE(sameBytes(readRaw(path), content));
+    EXPECT_EQ(attributesOf(path) & kStubborn, 0u);
+    ASSERT_TRUE(createNewFileWith(backup + "\\empty.cfg", Bytes()).ok);
+    EXPECT_TRUE(sameBytes(readRaw(backup + "\\empty.cfg"), Bytes()));
+
+    // A second time, over a read-only copy, over a folder: all refused, all as they were.
+    EXPECT_TRUE(reasonIsOneOf(createNewFileWith(path, bytesOf("other")), {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS}));
+    EXPECT_TRUE(sameBytes(readRaw(path), content));
+    ASSERT_TRUE(giveAttributes(path, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_TRUE(reasonIsOneOf(createNewFileWith(path, bytesOf("other")), {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS}));
+    EXPECT_TRUE(sameBytes(readRaw(path), content));
+    EXPECT_FALSE(createNewFileWith(backup, bytesOf("other")).ok);
+    EXPECT_NE(attributesOf(backup) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    EXPECT_TRUE(reasonIsOneOf(createNewFileWith(folder + "\\missing\\x.cfg", bytesOf("x")), {ERROR_PATH_NOT_FOUND}));
+    EXPECT_FALSE(exists(folder + "\\missing")) << "no folder is made";
+    EXPECT_FALSE(createNewFileWith(folder + "\\", bytesOf("x")).ok);
+    EXPECT_EQ(listFolder(folder), std::set<std::string>{"备份"});
+    EXPECT_EQ(listFolder(backup), (std::set<std::string>{"empty.cfg", "反恐.cfg"}));
+}
+
+TEST(LocalTimeStamp, IsTheLocalTimeAsDigits) {
+    auto format = [](const SYSTEMTIME& t) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                      t.wSecond);
+        return std::string(text);
+    };
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    const std::string stamp = localTimeStamp();
+    GetLocalTime(&after);
+    ASSERT_EQ(stamp.size(), 15u) << stamp;
+    EXPECT_LE(format(before), stamp);
+    EXPECT_LE(stamp, format(after));
+}
+
+// ---------------------------------------------------------------------------
+// The health check's cleaning and undo over real files: the new operations
+// together, with Chinese names, attributes and a file the game holds.
+
+// The file operations of the program, with its folder in the scratch area.
+class FilesOnlyPlatform : public halvorn::Platform {
+public:
+    explicit FilesOnlyPlatform(std::string programFolder) : program_(std::move(programFolder)) {}
+    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    void showMessage(const std::string&, const std::string&) override {}
+    void showWarning(const std::string&, const std::string&) override {}
+    std::string programDirectory() override { return program_; }
+    std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
+        return readWholeFile(path, limit);
+    }
+    FileResult deleteFile(const std::string& path) override { return deleteFileForcibly(path); }
+    FileResult replaceFile(const std::string& path, const Bytes& content) override {
+        return replaceFileAtomically(path, content);
+    }
+    FileResult createFolders(const std::string& folder, const std::string& base) override {
+        return createFoldersWithin(folder, base);
+    }
+    bool fileExists(const std::string& path) override { return fileExistsWide(path); }
+    halvorn::VirtualStoreRoots virtualStoreRoots() override { return halvorn::win32::virtualStoreRoots(); }
+    bool pathExists(const std::string& path) override { return pathExistsAnsi(path); }
+    std::optional<Bytes> textToBytes(const std::string& text) override { return utf8ToAnsi(text); }
+    std::string bytesToText(const Bytes& bytes) override { return ansiToUtf8(bytes); }
+    void openUsageWindow() override {}
+    std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
+        return listFilesMatching(folder, pattern);
+    }
+    std::vector<std::string> listFolders(const std::string& folder) override { return listSubfolders(folder); }
+    std::optional<FileAttributes> fileAttributes(const std::string& path) override { return fileAttributesOf(path); }
+    FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) override {
+        return setFileAttributesOf(path, attributes);
+    }
+    FileResult createNewFile(const std::string& path, const Bytes& content) override {
+        return createNewFileWith(path, content);
+    }
+    std::string localTimeStamp() override { return halvorn::win32::localTimeStamp(); }
+
+private:
+    std::string program_;
+};
+
+using HealthCheckOnDisk = CodePage936;
+
+TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttributes) {
+    const std::string root = makeFolder("health");
+    ASSERT_FALSE(root.empty());
+    const std::string game = makeFolder("反恐 精英", root);
+    const std::string program = makeFolder("程序", root);
+    ASSERT_FALSE(game.empty());
+    ASSERT_FALSE(program.empty());
+    ASSERT_FALSE(makeFolder("cstrike", game).empty());
+    ASSERT_FALSE(makeFolder("hw", game + "\\cstrike").empty());
+    const std::string autoexec = game + "\\cstrike\\autoexec.cfg";
+    const std::string opengl = game + "\\cstrike\\hw\\opengl.cfg";
+    // GBK in a comment the cleaning must keep.
+    const Bytes autoexecBytes = bytesOf("echo hi\r\nconnect 1.2.3.4:27015\r\n// \xB7\xB4\xBF\xD6\r\n");
+    const Bytes openglBytes = bytesOf("gl_vsync 0\nretry\n");
+    ASSERT_TRUE(writeRaw(autoexec, autoexecBytes));
+    ASSERT_TRUE(writeRaw(opengl, openglBytes));
+    ASSERT_TRUE(giveAttributes(autoexec, kStubborn));
+    FilesOnlyPlatform platform(program);
+
+    const halvorn::health::Scan scan = halvorn::health::scanGameFolder(platform, game);
+    ASSERT_EQ(scan.findings.size(), 2u);
+    EXPECT_EQ(scan.findings[1].file, "cstrike\\hw\\opengl.cfg");
+    auto holder = std::make_unique<HeldFile>(opengl);
+    ASSERT_TRUE(holder->held()) << holder->problem();
+
+    const halvorn::health::CleaningOutcome cleaned = halvorn::health::cleanFindings(platform, scan, {0, 1});
+
+    ASSERT_EQ(cleaned.files.size(), 2u);
+    EXPECT_TRUE(cleaned.files[0].ok) << cleaned.files[0].reason;
+    EXPECT_TRUE(reasonIsOneOf(FileResult::failure(cleaned.files[1].reason, cleaned.files[1].code),
+                              {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}));
+    EXPECT_EQ(cleaned.removed(), 1);
+    EXPECT_TRUE(sameBytes(readRaw(autoexec), bytesOf("echo hi\r\n// \xB7\xB4\xBF\xD6\r\n")));
+    EXPECT_EQ(attributesOf(autoexec) & kStubborn, 0u);
+    EXPECT_TRUE(holder->release());
+    EXPECT_TRUE(sameBytes(readRaw(opengl), openglBytes)) << "the held file is as it was";
+
+    const std::string backups = program + "\\备份";
+    const std::set<std::string> folders = listFolder(backups);
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folder = backups + "\\" + *folders.begin();
+    EXPECT_EQ(cleaned.backupFolder, folder);
+    EXPECT_TRUE(sameBytes(readRaw(folder + "\\cstrike\\autoexec.cfg"), autoexecBytes));
+    EXPECT_TRUE(halvorn::health::canUndoLastCleaning(platform));
+
+    const halvorn::health::UndoOutcome undone = halvorn::health::undoLastCleaning(platform);
+    ASSERT_EQ(undone.files.size(), 1u);
+    EXPECT_TRUE(undone.files[0].ok) << undone.files[0].reason;
+    EXPECT_TRUE(sameBytes(readRaw(autoexec), autoexecBytes));
+    EXPECT_EQ(attributesOf(autoexec) & kStubborn, kStubborn) << "read-only, hidden and system are back";
+    EXPECT_FALSE(undone.backupFolder.empty());
+    EXPECT_TRUE(sameBytes(readRaw(undone.backupFolder + "\\cstrike\\autoexec.cfg"),
+                          bytesOf("echo hi\r\n// \xB7\xB4\xBF\xD6\r\n")));
+    EXPECT_FALSE(halvorn::health::canUndoLastCleaning(platform));
+    EXPECT_EQ(listFolder(backups).size(), 2u);
 }
 
 }  // namespace

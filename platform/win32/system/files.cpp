@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace halvorn::win32 {
@@ -282,6 +283,141 @@ bool pathExistsAnsi(const std::string& path) {
     if (!ansi || ansi->empty()) return false;
     ansi->push_back(0);
     return PathFileExistsA(reinterpret_cast<const char*>(ansi->data())) == TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Listing folders, attributes and new files, for the health check's backups.
+
+namespace {
+
+// Every path the functions below hand to the system goes through here, so
+// the form the system gets (long paths, for one) is decided in one place.
+std::wstring systemPath(const std::string& path) { return widen(path); }
+
+std::string withoutTrailingSeparator(std::string path) {
+    while (endsWithSeparator(path)) path.pop_back();
+    return path;
+}
+
+// Calls `visit` with each entry of `folder` but "." and "..".
+template <class Visit>
+void forEachEntry(const std::string& folder, Visit visit) {
+    const std::string root = withoutTrailingSeparator(folder);
+    if (root.empty()) return;
+    WIN32_FIND_DATAW found;
+    // The basic information leaves out the 8.3 alias, which is not wanted
+    // and costs a lookup per file.
+    HANDLE search = FindFirstFileExW(systemPath(root + "\\*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") visit(narrow(name), found.dwFileAttributes);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> listFilesMatching(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> names;
+    forEachEntry(folder, [&](const std::string& name, DWORD attributes) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && matchesWildcard(name, pattern)) names.push_back(name);
+    });
+    return sorted(std::move(names));
+}
+
+std::vector<std::string> listSubfolders(const std::string& folder) {
+    std::vector<std::string> names;
+    forEachEntry(folder, [&](const std::string& name, DWORD attributes) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            names.push_back(name);
+    });
+    return sorted(std::move(names));
+}
+
+std::optional<FileAttributes> fileAttributesOf(const std::string& path) {
+    if (path.empty() || endsWithSeparator(path)) return std::nullopt;
+    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    FileAttributes result;
+    result.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    result.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    result.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+    result.reparsePoint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return result;
+}
+
+FileResult setFileAttributesOf(const std::string& path, const FileAttributes& wanted) {
+    if (path.empty() || endsWithSeparator(path)) return failureFor(ERROR_INVALID_NAME);
+    const std::wstring target = systemPath(path);
+    const DWORD now = GetFileAttributesW(target.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES) return failureFor(lastErrorOr(ERROR_FILE_NOT_FOUND));
+    if ((now & FILE_ATTRIBUTE_DIRECTORY) != 0) return failureFor(ERROR_DIRECTORY);
+    // The attributes of a link are not those of what it leads to; the
+    // program changes neither.
+    if ((now & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return failureFor(ERROR_CANT_ACCESS_FILE);
+    DWORD attributes = now & kSettable & ~kStubborn;
+    if (wanted.readOnly) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (wanted.hidden) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (wanted.system) attributes |= FILE_ATTRIBUTE_SYSTEM;
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileAttributesW(target.c_str(), attributes)) return failureFor(lastErrorOr(ERROR_ACCESS_DENIED));
+    return FileResult::success();
+}
+
+FileResult createNewFileWith(const std::string& path, const Bytes& content) {
+    if (path.empty() || endsWithSeparator(path)) return failureFor(ERROR_INVALID_NAME);
+    const std::wstring target = systemPath(path);
+    // CREATE_NEW fails on anything already there, a link included; opening
+    // the reparse point itself means a link made in between is not followed.
+    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return failureFor(lastErrorOr(ERROR_CANNOT_MAKE));
+    DWORD error = ERROR_SUCCESS;
+    const unsigned char* next = content.data();
+    std::size_t left = content.size();
+    while (left > 0 && error == ERROR_SUCCESS) {
+        const DWORD want = left >= kIoPiece ? kIoPiece : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!WriteFile(file.get(), next, want, &wrote, nullptr)) {
+            error = lastErrorOr(ERROR_WRITE_FAULT);
+        } else if (wrote == 0) {
+            error = ERROR_WRITE_FAULT;
+        } else {
+            next += wrote;
+            left -= wrote;
+        }
+    }
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = lastErrorOr(ERROR_WRITE_FAULT);
+    if (!file.close() && error == ERROR_SUCCESS) error = lastErrorOr(ERROR_WRITE_FAULT);
+    if (error != ERROR_SUCCESS) {
+        // Ours alone: nobody could open it while we held it unshared.
+        DeleteFileW(target.c_str());
+        return failureFor(error);
+    }
+    return FileResult::success();
+}
+
+std::string localTimeStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::string stamp = "00000000-000000";
+    auto put = [&stamp](std::size_t at, unsigned value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) stamp[at + static_cast<std::size_t>(i)] = char('0' + value % 10);
+    };
+    put(0, now.wYear, 4);
+    put(4, now.wMonth, 2);
+    put(6, now.wDay, 2);
+    put(9, now.wHour, 2);
+    put(11, now.wMinute, 2);
+    put(13, now.wSecond, 2);
+    return stamp;
 }
 
 }  // namespace halvorn::win32

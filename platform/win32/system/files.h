@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvorn::win32 {
 
@@ -37,5 +38,29 @@ FileResult createFoldersWithin(const std::string& folder, const std::string& bas
 // Whether the file or folder exists, asked through the ANSI call as the
 // game's own tools ask it; a path the ANSI code page cannot carry does not.
 bool pathExistsAnsi(const std::string& path);
+
+// The names of the files in `folder` whose long name matches `pattern`
+// ('*' and '?'), sorted; hidden and system files too, folders not.
+std::vector<std::string> listFilesMatching(const std::string& folder, const std::string& pattern);
+
+// The names of the folders directly in `folder`, sorted, without links and
+// junctions.
+std::vector<std::string> listSubfolders(const std::string& folder);
+
+// Read-only, hidden, system and whether it is a link; nothing for a missing
+// path or a folder.
+std::optional<FileAttributes> fileAttributesOf(const std::string& path);
+
+// Sets read-only, hidden and system as given, keeping the rest. Refuses a
+// folder and a link.
+FileResult setFileAttributesOf(const std::string& path, const FileAttributes& attributes);
+
+// A new file with exactly `content`; fails if anything (a file, a folder, a
+// link) is at `path` already, and removes what it made if it could not
+// write it whole.
+FileResult createNewFileWith(const std::string& path, const Bytes& content);
+
+// The local date and time, "yyyyMMdd-HHmmss".
+std::string localTimeStamp();
 
 }  // namespace halvorn::win32

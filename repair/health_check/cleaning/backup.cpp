@@ -1,0 +1,244 @@
+#include "repair/health_check/cleaning/backup.h"
+
+#include <algorithm>
+
+#include "gamedir/folder_paths.h"
+#include "repair/file_advice.h"
+#include "repair/health_check/cleaning_texts.h"
+
+namespace halvorn::health {
+namespace {
+
+const std::string kLine = "\r\n";
+const std::string kHeading = "halvorn-backup 1";
+const std::string kVirtualStorePrefix = "VirtualStore\\";
+constexpr std::size_t kStampLength = 15;  // yyyyMMdd-HHmmss
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A backup folder's name in the order of time: the stamp, then the number
+// of the folder within its second (1 for the plain stamp).
+struct FolderKey {
+    std::string stamp;
+    unsigned number = 1;
+
+    bool operator<(const FolderKey& other) const {
+        return stamp != other.stamp ? stamp < other.stamp : number < other.number;
+    }
+    std::string name() const { return number == 1 ? stamp : stamp + "-" + std::to_string(number); }
+};
+
+bool isStamp(const std::string& text) {
+    if (text.size() != kStampLength || text[8] != '-') return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != 8 && !isDigit(text[i])) return false;
+    return true;
+}
+
+std::optional<FolderKey> keyOf(const std::string& name) {
+    if (!isStamp(name.substr(0, kStampLength))) return std::nullopt;
+    FolderKey key{name.substr(0, kStampLength)};
+    if (name.size() == kStampLength) return key;
+    // "-2" up to a few digits; anything else is a folder the program did not make.
+    if (name[kStampLength] != '-' || name.size() < kStampLength + 2 || name.size() > kStampLength + 6)
+        return std::nullopt;
+    unsigned number = 0;
+    for (std::size_t i = kStampLength + 1; i < name.size(); ++i) {
+        if (!isDigit(name[i])) return std::nullopt;
+        number = number * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    if (number < 2) return std::nullopt;
+    key.number = number;
+    return key;
+}
+
+struct KnownFolder {
+    FolderKey key;
+    std::string path;
+};
+
+// Every backup folder in every place, newest first.
+std::vector<KnownFolder> knownFolders(Platform& platform) {
+    std::vector<KnownFolder> known;
+    for (const BackupPlace& place : backupPlaces(platform))
+        for (const std::string& name : platform.listFolders(place.folder))
+            if (const auto key = keyOf(name)) known.push_back({*key, place.folder + "\\" + name});
+    std::stable_sort(known.begin(), known.end(),
+                     [](const KnownFolder& a, const KnownFolder& b) { return b.key < a.key; });
+    return known;
+}
+
+bool alreadyThere(const FileResult& result) {
+    return result.code == win_error::fileExists || result.code == win_error::alreadyExists;
+}
+
+std::string attributeLetters(const FileAttributes& attributes) {
+    std::string letters;
+    if (attributes.readOnly) letters += 'R';
+    if (attributes.hidden) letters += 'H';
+    if (attributes.system) letters += 'S';
+    return letters.empty() ? "-" : letters;
+}
+
+FileAttributes attributesFrom(const std::string& letters) {
+    FileAttributes attributes;
+    attributes.readOnly = letters.find('R') != std::string::npos;
+    attributes.hidden = letters.find('H') != std::string::npos;
+    attributes.system = letters.find('S') != std::string::npos;
+    return attributes;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// A path inside the backup folder must stay inside it, whatever the record
+// was edited to say.
+bool staysInside(const std::string& relative) {
+    if (relative.empty() || relative[0] == '\\' || relative[0] == '/' || relative.find(':') != std::string::npos)
+        return false;
+    for (std::string part : split(relative, '\\'))
+        for (const std::string& piece : split(part, '/'))
+            if (piece.empty() || piece == "." || piece == "..") return false;
+    return true;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+std::string recordText(const BackupRecord& record) {
+    std::string text = kHeading + kLine;
+    text += std::string("kind\t") + (record.kind == BackupKind::Cleaning ? "cleaning" : "before-undo") + kLine;
+    for (const BackupEntry& entry : record.entries)
+        text += "file\t" + attributeLetters(entry.attributes) + "\t" + entry.relative + "\t" + entry.original + kLine;
+    return text;
+}
+
+std::optional<BackupRecord> parseRecord(const std::string& text) {
+    std::vector<std::string> lines = split(text, '\n');
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lines.empty() || lines[0] != kHeading) return std::nullopt;
+    BackupRecord record;
+    bool kindKnown = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = split(lines[i], '\t');
+        if (fields.size() == 2 && fields[0] == "kind") {
+            kindKnown = fields[1] == "cleaning" || fields[1] == "before-undo";
+            record.kind = fields[1] == "cleaning" ? BackupKind::Cleaning : BackupKind::BeforeUndo;
+        } else if (fields.size() == 4 && fields[0] == "file" && staysInside(fields[2]) && !fields[3].empty()) {
+            record.entries.push_back({attributesFrom(fields[1]), fields[2], fields[3]});
+        }
+    }
+    if (!kindKnown) return std::nullopt;
+    return record;
+}
+
+std::vector<BackupPlace> backupPlaces(Platform& platform) {
+    std::vector<BackupPlace> places;
+    const std::string program = platform.programDirectory();
+    if (!program.empty()) places.push_back({program + "\\备份", program});
+    const std::string local = platform.virtualStoreRoots().localAppData;
+    if (!local.empty()) places.push_back({local + "\\Halvorn\\备份", local});
+    return places;
+}
+
+BackupFolder::BackupFolder(Platform& platform, std::string path, BackupKind kind)
+    : platform_(&platform), path_(std::move(path)) {
+    record_.kind = kind;
+}
+
+std::optional<BackupFolder> BackupFolder::create(Platform& platform, BackupKind kind, FileResult& why) {
+    // Newer than every folder there is, even when the clock went back (the
+    // end of summer time), so that the newest folder is always the last one.
+    FolderKey key{platform.localTimeStamp()};
+    if (!isStamp(key.stamp)) key.stamp = "00000000-000000";
+    const std::vector<KnownFolder> known = knownFolders(platform);
+    if (!known.empty() && !(known.front().key < key)) key = {known.front().key.stamp, known.front().key.number + 1};
+
+    why = FileResult::failure(text::noBackupFolder);
+    BackupRecord empty;
+    empty.kind = kind;
+    const Bytes record = bytesOf(recordText(empty));
+    for (const BackupPlace& place : backupPlaces(platform)) {
+        // The record made as a new file claims the folder: a second program
+        // in the same second finds it there and moves on to the next name.
+        for (FolderKey name = key; name.number < key.number + 20; ++name.number) {
+            const std::string folder = place.folder + "\\" + name.name();
+            why = platform.createFolders(folder, place.base);
+            if (!why.ok) break;
+            why = platform.createNewFile(folder + "\\" + kRecordName, record);
+            if (why.ok) return BackupFolder(platform, folder, kind);
+            if (!alreadyThere(why)) break;
+        }
+    }
+    return std::nullopt;
+}
+
+FileResult BackupFolder::store(const std::string& relative, const Bytes& content) {
+    const std::string copy = path_ + "\\" + relative;
+    FileResult result = platform_->createFolders(parentFolder(copy), path_);
+    if (!result.ok) return result;
+    result = platform_->createNewFile(copy, content);
+    if (!result.ok) return result;
+    ++stored_;
+    const std::optional<Bytes> readBack = platform_->readFile(copy, kFileLimit);
+    if (!readBack || *readBack != content) return FileResult::failure(text::backupMismatch);
+    return FileResult::success();
+}
+
+FileResult BackupFolder::add(const BackupEntry& entry) {
+    record_.entries.push_back(entry);
+    return writeRecord();
+}
+
+FileResult BackupFolder::remove(const BackupEntry& entry) {
+    auto& entries = record_.entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const BackupEntry& e) { return e.original == entry.original; }),
+                  entries.end());
+    return writeRecord();
+}
+
+FileResult BackupFolder::writeRecord() {
+    return platform_->replaceFile(path_ + "\\" + kRecordName, bytesOf(recordText(record_)));
+}
+
+std::optional<LastCleaning> lastCleaning(Platform& platform) {
+    for (const KnownFolder& folder : knownFolders(platform)) {
+        const std::optional<Bytes> bytes = platform.readFile(folder.path + "\\" + kRecordName, kFileLimit);
+        if (!bytes) continue;
+        std::optional<BackupRecord> record = parseRecord(std::string(bytes->begin(), bytes->end()));
+        if (!record || record->kind != BackupKind::Cleaning || record->entries.empty()) continue;
+        return LastCleaning{folder.path, std::move(*record),
+                            platform.fileExists(folder.path + "\\" + kUndoneName)};
+    }
+    return std::nullopt;
+}
+
+FileResult markUndone(Platform& platform, const std::string& cleaningFolder, const std::string& beforeUndoFolder) {
+    const std::string note = "undone" + kLine + "before-undo\t" + beforeUndoFolder + kLine;
+    const FileResult result = platform.createNewFile(cleaningFolder + "\\" + kUndoneName, bytesOf(note));
+    return alreadyThere(result) ? FileResult::success() : result;
+}
+
+std::string shownName(const std::string& relative) {
+    if (relative.size() > kVirtualStorePrefix.size() &&
+        sameIgnoringAsciiCase(relative.substr(0, kVirtualStorePrefix.size()), kVirtualStorePrefix))
+        return relative.substr(kVirtualStorePrefix.size()) + text::virtualStoreMark;
+    return relative;
+}
+
+std::string relativeInBackup(const std::string& file, bool virtualStoreCopy) {
+    return virtualStoreCopy ? kVirtualStorePrefix + file : file;
+}
+
+}  // namespace halvorn::health

@@ -1,0 +1,115 @@
+// The backup folders of the health check: where they live, how a new one is
+// claimed, and the small record in each that says what undo needs.
+//
+// A backup folder is `备份\<yyyyMMdd-HHmmss>` (a second one in the same
+// second gets "-2", "-3" ... after the time) beside sc.ini in the program's
+// folder, or under <LocalAppData>\Halvorn\备份 when the program's folder
+// cannot be written. It holds each saved file at its path relative to the
+// game folder ("cstrike\userconfig.cfg"), a VirtualStore copy under
+// "VirtualStore\" ("VirtualStore\cstrike\userconfig.cfg"), and the record
+// 备份记录.txt, UTF-8 with CRLF line ends:
+//
+//   halvorn-backup 1
+//   kind<TAB>cleaning                 or  kind<TAB>before-undo
+//   file<TAB><attributes><TAB><path inside the folder><TAB><full original path>
+//   ...
+//
+// <attributes> are the letters R, H, S for read-only, hidden and system as
+// the file had them before it was changed, "-" for none. A file line is
+// written before its file is replaced and taken out again if the replace
+// fails, so the record never misses a changed file. Lines this version does
+// not know are passed over.
+//
+// A cleaning that was undone gets a second file, 已撤销.txt, naming the
+// folder that holds what was there before the undo. The last cleaning is the
+// newest folder, across both places, whose record is a cleaning with at
+// least one file; "before-undo" folders are never undone themselves.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace halvorn::health {
+
+// Files the health check reads whole: configs and menus are a few KB.
+inline constexpr std::size_t kFileLimit = 4u << 20;
+
+enum class BackupKind { Cleaning, BeforeUndo };
+
+struct BackupEntry {
+    FileAttributes attributes;  // of the original before it changed
+    std::string relative;       // inside the backup folder
+    std::string original;       // the full path it was copied from
+};
+
+struct BackupRecord {
+    BackupKind kind = BackupKind::Cleaning;
+    std::vector<BackupEntry> entries;
+};
+
+std::string recordText(const BackupRecord& record);
+// Nothing when the text is not a record at all.
+std::optional<BackupRecord> parseRecord(const std::string& text);
+
+inline constexpr const char* kRecordName = "备份记录.txt";
+inline constexpr const char* kUndoneName = "已撤销.txt";
+
+// Where a new backup folder goes, in order of preference: the folder that
+// holds the time-named folders, and the existing folder below which the
+// missing ones may be created.
+struct BackupPlace {
+    std::string folder;
+    std::string base;
+};
+std::vector<BackupPlace> backupPlaces(Platform& platform);
+
+// A newly claimed backup folder, filled one file at a time.
+class BackupFolder {
+public:
+    // Claims a folder named for the time now in the first place that can be
+    // written. Nothing, with the reason of the last place tried, when none
+    // can.
+    static std::optional<BackupFolder> create(Platform& platform, BackupKind kind, FileResult& why);
+
+    const std::string& path() const { return path_; }
+    bool holdsFiles() const { return stored_ > 0; }
+
+    // Saves `content` at `relative` inside the folder as a new file and
+    // reads it back; fails unless the copy is exact.
+    FileResult store(const std::string& relative, const Bytes& content);
+
+    // Adds `entry` to the record, or takes it out again.
+    FileResult add(const BackupEntry& entry);
+    FileResult remove(const BackupEntry& entry);
+
+private:
+    BackupFolder(Platform& platform, std::string path, BackupKind kind);
+    FileResult writeRecord();
+
+    Platform* platform_;
+    std::string path_;
+    BackupRecord record_;
+    int stored_ = 0;
+};
+
+// The last cleaning as the record in its folder says.
+struct LastCleaning {
+    std::string folder;
+    BackupRecord record;
+    bool undone = false;
+};
+std::optional<LastCleaning> lastCleaning(Platform& platform);
+
+// Notes in the cleaning's folder that it was undone, and where what was
+// there before the undo went.
+FileResult markUndone(Platform& platform, const std::string& cleaningFolder, const std::string& beforeUndoFolder);
+
+// A path inside a backup folder as the list shows it:
+// "VirtualStore\cstrike\x.cfg" is "cstrike\x.cfg（VirtualStore）".
+std::string shownName(const std::string& relative);
+std::string relativeInBackup(const std::string& file, bool virtualStoreCopy);
+
+}  // namespace halvorn::health

@@ -1,0 +1,35 @@
+// What the health check's cleaning and undo say to a player, exactly as it
+// stands.
+#pragma once
+
+namespace halvorn::health::text {
+
+inline constexpr const char* virtualStoreMark = "（VirtualStore）";
+inline constexpr const char* nothingFound = "未发现流氓改动";
+inline constexpr const char* reportHeading = "文件 | 行 | 内容 | 说明";
+
+inline constexpr const char* nothingTicked = "没有选中可以清理的项目。";
+inline constexpr const char* cleanedLead = "已清理 ";
+inline constexpr const char* cleanedTail = " 处。";
+inline constexpr const char* placesInFile = " 处";
+inline constexpr const char* notCleanedLead = "以下文件未能清理：";
+inline constexpr const char* changedLead = "以下文件在体检之后又被改动过，本程序没有动它，请重新体检：";
+inline constexpr const char* backupFolderLead = "清理前的原文件已备份到：";
+inline constexpr const char* undoHint = "如需恢复，请点“撤销上次清理”。";
+
+inline constexpr const char* changedSinceScan = "体检之后文件又被改动过";
+inline constexpr const char* isLink = "这是一个链接（重解析点），本程序不经链接写入文件";
+inline constexpr const char* noBackupFolder = "无法建立备份文件夹：";
+inline constexpr const char* backupFailed = "无法备份原文件：";
+inline constexpr const char* backupMismatch = "备份写入后读回的内容与原文件不符";
+inline constexpr const char* cannotRead = "无法读取此文件";
+inline constexpr const char* attributesNotRestored = "内容已恢复，但只读、隐藏或系统属性未能恢复：";
+
+inline constexpr const char* nothingToUndo = "没有可以撤销的清理。";
+inline constexpr const char* restoredLead = "已撤销上次清理，恢复了以下文件：";
+inline constexpr const char* notRestoredLead = "以下文件未能恢复：";
+inline constexpr const char* backupMissing = "备份文件已不在或无法读取";
+inline constexpr const char* beforeUndoLead = "撤销前的文件已备份到：";
+inline constexpr const char* undoAgainHint = "解决上述问题后可再次点“撤销上次清理”。";
+
+}  // namespace halvorn::health::text

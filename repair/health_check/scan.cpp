@@ -1,0 +1,130 @@
+#include <algorithm>
+
+#include "gamedir/folder_paths.h"
+#include "repair/health_check/cleaning/backup.h"
+#include "repair/health_check/health_check.h"
+
+namespace halvorn::health {
+namespace {
+
+std::string withoutTrailingSeparators(std::string path) {
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return path;
+}
+
+std::string lastComponent(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
+std::string joined(const std::string& folder, const std::string& relative) {
+    if (folder.empty()) return relative;
+    return relative.empty() ? folder : folder + "\\" + relative;
+}
+
+std::string textOf(Platform& platform, const std::string& raw) {
+    return raw.empty() ? std::string() : platform.bytesToText(Bytes(raw.begin(), raw.end()));
+}
+
+class Scanner {
+public:
+    Scanner(Platform& platform, const std::string& gameFolder)
+        : platform_(platform), roots_(platform.virtualStoreRoots()) {
+        scan_.gameFolder = gameFolder;
+        folder_ = withoutTrailingSeparators(gameFolder);
+    }
+
+    Scan run() {
+        // An empty folder would put every path on the root of the current drive.
+        if (folder_.empty()) return std::move(scan_);
+        for (const Rule& rule : rules())
+            for (const std::string& pattern : rule.files)
+                for (const std::string& relative : expanded(pattern)) scanBoth(relative, rule.format);
+        return std::move(scan_);
+    }
+
+private:
+    std::optional<std::string> twinOf(const std::string& path) const { return virtualStoreTwin(path, roots_); }
+
+    // The files a rule's path names, relative to the game folder: itself, or
+    // for a '*' in its last component every match in the game's folder and
+    // in its VirtualStore copy.
+    std::vector<std::string> expanded(const std::string& pattern) {
+        const std::string name = lastComponent(pattern);
+        if (name.find_first_of("*?") == std::string::npos) return {pattern};
+        const std::string parent = parentFolder(pattern);
+        const std::string folder = joined(folder_, parent);
+        std::vector<std::string> names = platform_.listFiles(folder, name);
+        if (const auto twin = twinOf(folder)) {
+            for (const std::string& copy : platform_.listFiles(*twin, name)) {
+                const bool known = std::any_of(names.begin(), names.end(),
+                                               [&](const std::string& n) { return sameIgnoringAsciiCase(n, copy); });
+                if (!known) names.push_back(copy);
+            }
+        }
+        std::vector<std::string> relatives;
+        for (const std::string& found : names) relatives.push_back(joined(parent, found));
+        return relatives;
+    }
+
+    void scanBoth(const std::string& relative, FileFormat format) {
+        const std::string path = folder_ + "\\" + relative;
+        scanFile(relative, path, false, format);
+        if (const auto twin = twinOf(path)) scanFile(relative, *twin, true, format);
+    }
+
+    // Two rows may name the same file ("cstrike\*.cfg" and
+    // "cstrike\config.cfg"); it is read once for each way of reading it.
+    bool seenBefore(const std::string& path, FileFormat format) {
+        for (const auto& [seen, how] : seen_)
+            if (how == format && sameIgnoringAsciiCase(seen, path)) return true;
+        seen_.push_back({path, format});
+        return false;
+    }
+
+    void scanFile(const std::string& relative, const std::string& path, bool copy, FileFormat format) {
+        if (seenBefore(path, format)) return;
+        if (format == FileFormat::Module) {
+            // Its presence is the finding; a module may be megabytes and its
+            // bytes say nothing a player can use.
+            if (!platform_.fileExists(path)) return;
+            Hit hit;
+            hit.kind = HijackKind::LoaderModule;
+            hit.content = lastComponent(relative);
+            add(relative, path, copy, hit);
+            return;
+        }
+        const std::optional<Bytes> content = platform_.readFile(path, kFileLimit);
+        if (!content) return;
+        bool cleanableFound = false;
+        for (const Hit& hit : findHits(format, *content)) cleanableFound = add(relative, path, copy, hit) || cleanableFound;
+        if (cleanableFound) scan_.files.push_back({path, *content});
+    }
+
+    // Adds the finding; whether it can be cleaned.
+    bool add(const std::string& relative, const std::string& path, bool copy, const Hit& hit) {
+        Finding finding;
+        finding.kind = hit.kind;
+        finding.file = relative;
+        finding.virtualStoreCopy = copy;
+        finding.path = path;
+        finding.line = hit.line;
+        // A module's name is already text; everything else is the file's bytes.
+        finding.content = hit.kind == HijackKind::LoaderModule ? hit.content : textOf(platform_, hit.content);
+        finding.explanation = explanation(hit.kind, textOf(platform_, hit.target), textOf(platform_, hit.key));
+        finding.cleanable = cleanable(hit.kind) && hit.begin < hit.end;
+        finding.tickedByDefault = finding.cleanable && tickedByDefault(hit.kind);
+        finding.hit = hit;
+        scan_.findings.push_back(std::move(finding));
+        return scan_.findings.back().cleanable;
+    }
+
+    Platform& platform_;
+    const VirtualStoreRoots roots_;
+    std::string folder_;
+    Scan scan_;
+    std::vector<std::pair<std::string, FileFormat>> seen_;
+};
+
+}  // namespace
+
+Scan scanGameFolder(Platform& platform, const std::string& gameFolder) { return Scanner(platform, gameFolder).run(); }
+
+}  // namespace halvorn::health

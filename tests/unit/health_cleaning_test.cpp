@@ -1,0 +1,428 @@
+// The health check's cleaning with a backup of every file first, and the
+// undo of the last cleaning, on a fake disk with a virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "fake_platform.h"
+#include "repair/health_check/cleaning/backup.h"
+#include "repair/health_check/health_check.h"
+
+namespace halvorn::health {
+namespace {
+
+using testing::FakePlatform;
+
+const std::string kGame = "D:\\CS16";
+const std::string kAutoexec = kGame + "\\cstrike\\autoexec.cfg";
+const std::string kUserconfig = kGame + "\\cstrike\\userconfig.cfg";
+const std::string kMenu = kGame + "\\cstrike\\resource\\GameMenu.res";
+const std::string kBrowser = kGame + "\\platform\\config\\ServerBrowser.vdf";
+const std::string kBackups = "C:\\Tools\\Halvorn\\备份";
+const std::string kLocalBackups = "C:\\Users\\p\\AppData\\Local\\Halvorn\\备份";
+
+const FileAttributes kHijacked{true, true, true, false};
+const FileResult kHeld = FileResult::failure("另一个程序正在使用此文件，进程无法访问。", 32);
+
+std::string str(const Bytes& b) { return FakePlatform::str(b); }
+
+// A game folder with what rogue servers write, the hijacked files hidden
+// the way they leave them.
+struct Disk : FakePlatform {
+    Disk() {
+        roots.localAppData = "C:\\Users\\p\\AppData\\Local";
+        files[kGame + "\\cstrike.exe"] = bytes("MZ");
+        files[kAutoexec] = bytes("echo hi\r\nconnect 1.2.3.4:27015\r\nbind w +forward\r\n");
+        files[kUserconfig] = bytes("sensitivity 2; connect 5.6.7.8\n// \xB7\xB4\xBF\xD6\n");
+        files[kMenu] = bytes(
+            "\"GameMenu\"\n{\n\t\"1\"\n\t{\n\t\t\"label\" \"ad\"\n\t\t\"command\" \"engine connect 6.6.6.6\"\n\t}\n"
+            "\t\"2\"\n\t{\n\t\t\"label\" \"#GameUI_Quit\"\n\t\t\"command\" \"Quit\"\n\t}\n}");
+        files[kBrowser] = bytes("\"Filters\"\n{\n\t\"Favorites\"\n\t{\n\t\t\"0\"\n\t\t{\n\t\t\t\"address\" \"7.7.7.7\"\n"
+                                "\t\t}\n\t}\n}\n");
+        attributes[kAutoexec] = kHijacked;
+        attributes[kUserconfig] = FileAttributes{true, false, false, false};
+        folders.push_back(programDir);
+        folders.push_back(roots.localAppData);
+    }
+};
+
+const std::map<std::string, std::string> kCleaned = {
+    {kAutoexec, "echo hi\r\nbind w +forward\r\n"},
+    {kUserconfig, "sensitivity 2\n// \xB7\xB4\xBF\xD6\n"},
+    {kMenu, "\"GameMenu\"\n{\n\t\"2\"\n\t{\n\t\t\"label\" \"#GameUI_Quit\"\n\t\t\"command\" \"Quit\"\n\t}\n}"},
+};
+
+std::vector<std::size_t> tickedByDefault(const Scan& scan) {
+    std::vector<std::size_t> ticked;
+    for (std::size_t i = 0; i < scan.findings.size(); ++i)
+        if (scan.findings[i].tickedByDefault) ticked.push_back(i);
+    return ticked;
+}
+
+std::size_t positionIn(const std::vector<std::string>& log, const std::string& step) {
+    return static_cast<std::size_t>(std::find(log.begin(), log.end(), step) - log.begin());
+}
+
+std::optional<BackupRecord> recordIn(FakePlatform& disk, const std::string& folder) {
+    auto it = disk.files.find(folder + "\\" + kRecordName);
+    if (it == disk.files.end()) return std::nullopt;
+    return parseRecord(str(it->second));
+}
+
+std::vector<std::string> recordedFiles(FakePlatform& disk, const std::string& folder) {
+    std::vector<std::string> originals;
+    if (const auto record = recordIn(disk, folder))
+        for (const BackupEntry& entry : record->entries) originals.push_back(entry.original);
+    return originals;
+}
+
+TEST(HealthCleaning, BacksUpAndReadsBackEachFileBeforeRemovingOnlyTheTickedBytes) {
+    Disk disk;
+    const auto original = disk.files;
+    const Scan scan = scanGameFolder(disk, kGame);
+    ASSERT_EQ(tickedByDefault(scan).size(), 3u);
+    disk.log.clear();
+
+    const CleaningOutcome outcome = cleanFindings(disk, scan, tickedByDefault(scan));
+
+    const std::string folder = kBackups + "\\20261213-101500";
+    EXPECT_EQ(outcome.backupFolder, folder);
+    EXPECT_EQ(outcome.removed(), 3);
+    ASSERT_EQ(outcome.files.size(), 3u);
+    for (const auto& [path, cleaned] : kCleaned) {
+        SCOPED_TRACE(path);
+        const std::string relative = path.substr(kGame.size() + 1);
+        const std::string copy = folder + "\\" + relative;
+        EXPECT_EQ(str(disk.files.at(path)), cleaned);
+        EXPECT_EQ(disk.files.at(copy), original.at(path)) << "the backup holds the exact bytes";
+        EXPECT_EQ(disk.fileAttributes(path), FileAttributes{}) << "the hijack's attributes are gone";
+        const std::size_t created = positionIn(disk.log, "create " + copy);
+        const std::size_t readBack = positionIn(disk.log, "read " + copy);
+        const std::size_t replaced = positionIn(disk.log, "replace " + path);
+        EXPECT_LT(created, readBack);
+        EXPECT_LT(readBack, replaced) << "the backup is read back before the file changes";
+        EXPECT_LT(replaced, disk.log.size());
+    }
+    EXPECT_EQ(disk.files.at(kBrowser), original.at(kBrowser)) << "an unticked favourite stays";
+
+    const auto record = recordIn(disk, folder);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(record->kind == BackupKind::Cleaning);
+    ASSERT_EQ(record->entries.size(), 3u);
+    EXPECT_EQ(record->entries[0].original, kAutoexec);
+    EXPECT_EQ(record->entries[0].relative, "cstrike\\autoexec.cfg");
+    EXPECT_EQ(record->entries[0].attributes, kHijacked);
+
+    const std::string message = cleaningMessage(outcome);
+    EXPECT_EQ(message.rfind("已清理 3 处。", 0), 0u) << message;
+    EXPECT_NE(message.find("cstrike\\userconfig.cfg：1 处"), std::string::npos) << message;
+    EXPECT_NE(message.find(folder), std::string::npos) << message;
+    EXPECT_EQ(message.find("未能"), std::string::npos) << message;
+}
+
+// What goes wrong with one file, and what must come of it.
+struct Trouble {
+    const char* name;
+    std::function<void(Disk&, Scan&)> arrange;  // after the scan, before the cleaning
+    std::string reasonPart;     // in the failed file's reason
+    const char* advice;         // in the message, or nullptr
+    bool backupExpected;        // whether autoexec.cfg's bytes reached a backup
+    const char* backupPlace;    // where the others' backups go
+};
+
+const Trouble kTroubles[] = {
+    {"held by the running game", [](Disk& d, Scan&) { d.failingWrites[kAutoexec] = kHeld; },
+     "另一个程序正在使用此文件", "建议：先退出游戏", true, "C:\\Tools\\Halvorn\\备份"},
+    {"changed since the scan", [](Disk& d, Scan&) { d.files[kAutoexec].push_back('\n'); },
+     "体检之后文件又被改动过", nullptr, false, "C:\\Tools\\Halvorn\\备份"},
+    {"gone since the scan", [](Disk& d, Scan&) { d.files.erase(kAutoexec); },
+     "体检之后文件又被改动过", nullptr, false, "C:\\Tools\\Halvorn\\备份"},
+    {"backup garbled on disk",
+     [](Disk& d, Scan&) { d.garblingCreates.push_back(kBackups + "\\20261213-101500\\cstrike\\autoexec.cfg"); },
+     "读回的内容与原文件不符", nullptr, true, "C:\\Tools\\Halvorn\\备份"},
+    {"a link", [](Disk& d, Scan&) { d.attributes[kAutoexec].reparsePoint = true; }, "链接", nullptr, false,
+     "C:\\Tools\\Halvorn\\备份"},
+    {"program folder read-only", [](Disk& d, Scan&) { d.readOnlyFolders.push_back(d.programDir); }, "", nullptr,
+     true, "C:\\Users\\p\\AppData\\Local\\Halvorn\\备份"},
+};
+
+class HealthCleaningTrouble : public ::testing::TestWithParam<Trouble> {};
+
+TEST_P(HealthCleaningTrouble, OnlyWhatIsOnDiskCountsAndTheOtherFilesAreStillCleaned) {
+    const Trouble& t = GetParam();
+    Disk disk;
+    Scan scan = scanGameFolder(disk, kGame);
+    t.arrange(disk, scan);
+    const auto before = disk.files;
+    const bool autoexecFails = !t.reasonPart.empty();
+
+    const CleaningOutcome outcome = cleanFindings(disk, scan, tickedByDefault(scan));
+
+    const std::string folder = std::string(t.backupPlace) + "\\20261213-101500";
+    EXPECT_EQ(outcome.backupFolder, folder);
+    ASSERT_EQ(outcome.files.size(), 3u);
+    EXPECT_EQ(outcome.files[0].file, "cstrike\\autoexec.cfg");
+    EXPECT_EQ(outcome.files[0].ok, !autoexecFails);
+    EXPECT_NE(outcome.files[0].reason.find(t.reasonPart), std::string::npos) << outcome.files[0].reason;
+    for (const std::string& path : {kUserconfig, kMenu}) EXPECT_EQ(str(disk.files.at(path)), kCleaned.at(path));
+    EXPECT_EQ(outcome.removed(), autoexecFails ? 2 : 3);
+
+    if (autoexecFails) {
+        auto it = disk.files.find(kAutoexec);
+        if (before.count(kAutoexec)) {
+            EXPECT_EQ(it->second, before.at(kAutoexec)) << "left exactly as it was";
+        }
+        EXPECT_EQ(recordedFiles(disk, folder), (std::vector<std::string>{kUserconfig, kMenu}))
+            << "undo must not touch a file the cleaning did not change";
+        const std::string message = cleaningMessage(outcome);
+        EXPECT_EQ(message.rfind("已清理 2 处。", 0), 0u) << message;
+        EXPECT_NE(message.find("cstrike\\autoexec.cfg\r\n"), std::string::npos) << message;
+        if (t.advice) {
+            EXPECT_NE(message.find(t.advice), std::string::npos) << message;
+        }
+    } else {
+        EXPECT_EQ(str(disk.files.at(kAutoexec)), kCleaned.at(kAutoexec));
+    }
+    EXPECT_EQ(disk.files.count(folder + "\\cstrike\\autoexec.cfg") > 0, t.backupExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HealthCleaningTrouble, ::testing::ValuesIn(kTroubles),
+                         [](const ::testing::TestParamInfo<Trouble>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+TEST(HealthCleaning, NoPlaceForABackupMeansNoChange) {
+    Disk disk;
+    disk.readOnlyFolders = {disk.programDir, disk.roots.localAppData};
+    const auto before = disk.files;
+    const Scan scan = scanGameFolder(disk, kGame);
+
+    const CleaningOutcome outcome = cleanFindings(disk, scan, tickedByDefault(scan));
+
+    EXPECT_EQ(disk.files, before);
+    EXPECT_EQ(outcome.removed(), 0);
+    EXPECT_TRUE(outcome.backupFolder.empty());
+    for (const FileOutcome& file : outcome.files) {
+        EXPECT_FALSE(file.ok);
+        EXPECT_EQ(file.reason, "无法建立备份文件夹：拒绝访问。");
+    }
+    EXPECT_NE(cleaningMessage(outcome).find("建议："), std::string::npos) << cleaningMessage(outcome);
+}
+
+TEST(HealthCleaning, NothingTickedOrNothingCleanableTouchesNothing) {
+    Disk disk;
+    const Scan scan = scanGameFolder(disk, kGame);
+    std::vector<std::size_t> notCleanable = {scan.findings.size(), scan.findings.size() + 7};
+    const auto before = disk.files;
+    for (const auto& ticked : {std::vector<std::size_t>{}, notCleanable}) {
+        const CleaningOutcome outcome = cleanFindings(disk, scan, ticked);
+        EXPECT_TRUE(outcome.files.empty());
+        EXPECT_EQ(cleaningMessage(outcome), "没有选中可以清理的项目。");
+    }
+    EXPECT_EQ(disk.files, before) << "not even a backup folder";
+}
+
+TEST(HealthCleaning, ABackupIsNeverOverwritten) {
+    Disk disk;
+    struct Step {
+        const char* clock;
+        const char* folder;  // the folder the cleaning must choose
+    };
+    // Twice in one second, then after the clock went back an hour (the end
+    // of summer time): each gets a folder of its own, newer than the rest.
+    const Step steps[] = {{"20261213-101500", "20261213-101500"},
+                          {"20261213-101500", "20261213-101500-2"},
+                          {"20261213-091500", "20261213-101500-3"}};
+    std::map<std::string, Bytes> backupsSoFar;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.folder);
+        disk.files[kAutoexec] = FakePlatform::bytes(std::string("connect 1.1.1.1\n// ") + step.folder + "\n");
+        disk.localTime = step.clock;
+        const Scan scan = scanGameFolder(disk, kGame);
+        const CleaningOutcome outcome = cleanFindings(disk, scan, {0});
+        EXPECT_EQ(outcome.backupFolder, kBackups + "\\" + step.folder);
+        for (const auto& [path, content] : backupsSoFar) EXPECT_EQ(disk.files.at(path), content) << path;
+        for (const auto& [path, content] : disk.files)
+            if (path.rfind(kBackups, 0) == 0) backupsSoFar[path] = content;
+        ASSERT_TRUE(lastCleaning(disk).has_value());
+        EXPECT_EQ(lastCleaning(disk)->folder, kBackups + "\\" + step.folder);
+    }
+}
+
+// Cleaning then undo over several fixtures: the undo gives back every byte
+// and every attribute, after keeping what was there before it.
+TEST(HealthUndo, PutsBackEveryByteAndAttributeAfterKeepingTheCurrentState) {
+    Disk disk;
+    const auto original = disk.files;
+    const auto originalAttributes = disk.attributes;
+    EXPECT_FALSE(canUndoLastCleaning(disk));
+    const Scan scan = scanGameFolder(disk, kGame);
+    std::vector<std::size_t> everything(scan.findings.size());
+    for (std::size_t i = 0; i < everything.size(); ++i) everything[i] = i;
+    ASSERT_EQ(cleanFindings(disk, scan, everything).removed(), 4);
+    ASSERT_TRUE(canUndoLastCleaning(disk));
+
+    // The player edits a cleaned file before the undo.
+    disk.files[kUserconfig] = FakePlatform::bytes("sensitivity 3\n");
+    const auto afterCleaning = disk.files;
+    disk.localTime = "20261213-101700";
+
+    const UndoOutcome outcome = undoLastCleaning(disk);
+
+    const std::string before = kBackups + "\\20261213-101700";
+    EXPECT_EQ(outcome.backupFolder, before);
+    ASSERT_EQ(outcome.files.size(), 4u);
+    for (const FileOutcome& file : outcome.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
+    for (const std::string& path : {kAutoexec, kUserconfig, kMenu, kBrowser}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(disk.files.at(path), original.at(path));
+        const auto was = originalAttributes.find(path);
+        EXPECT_EQ(disk.fileAttributes(path), was == originalAttributes.end() ? FileAttributes{} : was->second);
+        EXPECT_EQ(disk.files.at(before + "\\" + path.substr(kGame.size() + 1)), afterCleaning.at(path))
+            << "what was there before the undo is kept";
+    }
+    EXPECT_FALSE(canUndoLastCleaning(disk)) << "a cleaning is undone once";
+    EXPECT_TRUE(undoLastCleaning(disk).files.empty());
+
+    const std::string message = undoMessage(outcome);
+    EXPECT_EQ(message.rfind("已撤销上次清理", 0), 0u) << message;
+    EXPECT_NE(message.find(before), std::string::npos) << message;
+    EXPECT_NE(message.find("cstrike\\userconfig.cfg"), std::string::npos) << message;
+    EXPECT_EQ(undoMessage(UndoOutcome{}), "没有可以撤销的清理。");
+}
+
+TEST(HealthUndo, AVirtualStoreCopyRoundTripsAndStaysApartInTheBackup) {
+    FakePlatform disk;
+    const std::string game = "C:\\Program Files\\CS16";
+    disk.roots = {{"C:\\Program Files"}, "C:\\Users\\p\\AppData\\Local"};
+    const std::string store = "C:\\Users\\p\\AppData\\Local\\VirtualStore\\Program Files\\CS16";
+    const std::string file = "cstrike\\userconfig.cfg";
+    const Bytes inGame = FakePlatform::bytes("connect 1.1.1.1\r\n");
+    const Bytes inStore = FakePlatform::bytes("name x\r\nconnect 2.2.2.2\r\n");
+    disk.files[game + "\\" + file] = inGame;
+    disk.files[store + "\\" + file] = inStore;
+    disk.attributes[store + "\\" + file] = FileAttributes{false, true, false, false};
+    disk.readOnlyFolders = {"C:\\Program Files"};  // the program runs without elevation
+    disk.failingWrites[game + "\\" + file] = FileResult::failure("拒绝访问。", 5);
+
+    const Scan scan = scanGameFolder(disk, game);
+    ASSERT_EQ(scan.findings.size(), 2u);
+    const CleaningOutcome cleaned = cleanFindings(disk, scan, {0, 1});
+    EXPECT_EQ(cleaned.removed(), 1);
+    EXPECT_EQ(str(disk.files.at(store + "\\" + file)), "name x\r\n");
+    const std::string folder = kBackups + "\\20261213-101500";
+    EXPECT_EQ(disk.files.at(folder + "\\VirtualStore\\" + file), inStore);
+    EXPECT_EQ(disk.files.at(folder + "\\" + file), inGame) << "backed up before the write was refused";
+    const std::string message = cleaningMessage(cleaned);
+    EXPECT_NE(message.find("cstrike\\userconfig.cfg（VirtualStore）：1 处"), std::string::npos) << message;
+    EXPECT_NE(message.find("建议："), std::string::npos) << message;
+
+    disk.localTime = "20261213-101501";
+    const UndoOutcome undone = undoLastCleaning(disk);
+    ASSERT_EQ(undone.files.size(), 1u);
+    EXPECT_EQ(undone.files[0].file, "cstrike\\userconfig.cfg（VirtualStore）");
+    EXPECT_EQ(disk.files.at(store + "\\" + file), inStore);
+    EXPECT_EQ(disk.fileAttributes(store + "\\" + file), (FileAttributes{false, true, false, false}));
+    EXPECT_EQ(disk.files.at(game + "\\" + file), inGame);
+}
+
+TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
+    Disk disk;
+    const auto original = disk.files;
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, tickedByDefault(scan));
+    disk.failingWrites[kAutoexec] = kHeld;
+    disk.localTime = "20261213-101600";
+
+    const UndoOutcome partly = undoLastCleaning(disk);
+    ASSERT_EQ(partly.files.size(), 3u);
+    EXPECT_FALSE(partly.files[0].ok);
+    EXPECT_EQ(partly.files[0].code, 32u);
+    EXPECT_EQ(disk.files.at(kUserconfig), original.at(kUserconfig));
+    const std::string message = undoMessage(partly);
+    EXPECT_NE(message.find("以下文件未能恢复："), std::string::npos) << message;
+    EXPECT_NE(message.find("建议：先退出游戏"), std::string::npos) << message;
+    EXPECT_TRUE(canUndoLastCleaning(disk)) << "the rest can still be put back";
+
+    disk.failingWrites.clear();
+    disk.localTime = "20261213-101700";
+    const UndoOutcome rest = undoLastCleaning(disk);
+    for (const FileOutcome& file : rest.files) EXPECT_TRUE(file.ok) << file.file;
+    for (const std::string& path : {kAutoexec, kUserconfig, kMenu}) EXPECT_EQ(disk.files.at(path), original.at(path));
+    EXPECT_EQ(disk.fileAttributes(kAutoexec), kHijacked);
+    EXPECT_FALSE(canUndoLastCleaning(disk));
+}
+
+TEST(HealthUndo, TheLastCleaningIsKnownAfterARestart) {
+    Disk disk;
+    const auto original = disk.files;
+    {
+        const Scan scan = scanGameFolder(disk, kGame);
+        cleanFindings(disk, scan, tickedByDefault(scan));
+    }
+    // A new program over the same disk: only the files carry over.
+    auto restarted = [&disk] {
+        Disk again;
+        again.files = disk.files;
+        again.attributes = disk.attributes;
+        again.folders = disk.folders;
+        again.localTime = "20261214-080000";
+        return again;
+    };
+    Disk second = restarted();
+    EXPECT_TRUE(canUndoLastCleaning(second));
+    EXPECT_EQ(undoLastCleaning(second).files.size(), 3u);
+    EXPECT_EQ(second.files.at(kAutoexec), original.at(kAutoexec));
+    disk.files = second.files;
+    disk.folders = second.folders;
+    Disk third = restarted();
+    EXPECT_FALSE(canUndoLastCleaning(third)) << "undone stays undone";
+}
+
+TEST(BackupRecord, ReadsWhatItWritesAndNothingThatLeavesItsFolder) {
+    BackupRecord record;
+    record.entries = {{{true, false, true, false}, "cstrike\\autoexec.cfg", "D:\\CS16\\cstrike\\autoexec.cfg"},
+                      {{}, "VirtualStore\\cstrike\\反恐.cfg", "C:\\Users\\p\\VirtualStore\\cstrike\\反恐.cfg"}};
+    const std::string text = recordText(record);
+    EXPECT_EQ(text.substr(0, 36), "halvorn-backup 1\r\nkind\tcleaning\r\nfil");
+    const auto read = parseRecord(text);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->entries.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(read->entries[i].relative, record.entries[i].relative);
+        EXPECT_EQ(read->entries[i].original, record.entries[i].original);
+        EXPECT_EQ(read->entries[i].attributes, record.entries[i].attributes);
+    }
+
+    struct Case {
+        std::string text;
+        std::size_t entries;  // npos: not a record
+    };
+    const std::string head = "halvorn-backup 1\nkind\tcleaning\n";
+    const Case cases[] = {
+        {head + "file\tR\t..\\..\\x.cfg\tD:\\x.cfg\n", 0},
+        {head + "file\tR\tC:\\x.cfg\tD:\\x.cfg\n", 0},
+        {head + "file\tR\t\\x.cfg\tD:\\x.cfg\n", 0},
+        {head + "file\tR\ta\\.\\x.cfg\tD:\\x.cfg\n", 0},
+        {head + "file\tR\tx.cfg\t\n", 0},
+        {head + "something new\tx\nfile\t-\tx.cfg\tD:\\x.cfg\n", 1},
+        {"halvorn-backup 2\nkind\tcleaning\n", std::string::npos},
+        {"halvorn-backup 1\nfile\t-\tx.cfg\tD:\\x.cfg\n", std::string::npos},
+        {"", std::string::npos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = parseRecord(c.text);
+        ASSERT_EQ(parsed.has_value(), c.entries != std::string::npos);
+        if (parsed) {
+            EXPECT_EQ(parsed->entries.size(), c.entries);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace halvorn::health

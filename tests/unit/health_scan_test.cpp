@@ -1,0 +1,202 @@
+// The health check's scan over a fake game folder, and the report a player
+// pastes into a forum.
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "repair/health_check/health_check.h"
+
+namespace halvorn::health {
+namespace {
+
+using testing::FakePlatform;
+
+// Reads GBK as the Chinese system does, for the few characters the fixtures
+// use, so a test can tell converted text from raw bytes.
+class GbkPlatform : public FakePlatform {
+public:
+    std::string bytesToText(const Bytes& bytes) override {
+        std::string text = FakePlatform::bytesToText(bytes);
+        replaceAll(text, "\xB7\xB4\xBF\xD6", "反恐");
+        replaceAll(text, "\xB7\xFE", "服");
+        return text;
+    }
+
+private:
+    static void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+};
+
+const std::string kGame = "D:\\CS16";
+
+const std::string kMenu =
+    "\"GameMenu\"\r\n"
+    "{\r\n"
+    "\t\"1\"\r\n"
+    "\t{\r\n"
+    "\t\t\"label\" \"#GameUI_GameMenu_ResumeGame\"\r\n"
+    "\t\t\"command\" \"ResumeGame\"\r\n"
+    "\t}\r\n"
+    "\t\"2\"\r\n"
+    "\t{\r\n"
+    "\t\t\"label\" \"\xB7\xFE\"\r\n"
+    "\t\t\"command\" \"engine connect 6.6.6.6:27015\"\r\n"
+    "\t}\r\n"
+    "}\r\n";
+
+const std::string kBrowser =
+    "\"Filters\"\n{\n\t\"Favorites\"\n\t{\n\t\t\"0\"\n\t\t{\n\t\t\t\"name\" \"x\"\n"
+    "\t\t\t\"address\" \"7.7.7.7:27015\"\n\t\t}\n\t}\n}\n";
+
+const std::string kForeignMaster =
+    "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n\t\t\"0\"\n\t\t{\n\t\t\t\"addr\" \"8.8.8.8:27010\"\n\t\t}\n\t}\n}\n";
+
+struct Expected {
+    std::string file;
+    bool virtualStoreCopy;
+    HijackKind kind;
+    int line;
+    std::string content;
+    std::string target, key;  // as the explanation is given them, UTF-8
+    bool ticked, cleanable;
+};
+
+void expectFindings(const Scan& scan, const std::vector<Expected>& expected) {
+    ASSERT_EQ(scan.findings.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Finding& f = scan.findings[i];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.file + " #" + std::to_string(i));
+        EXPECT_EQ(f.file, e.file);
+        EXPECT_EQ(f.virtualStoreCopy, e.virtualStoreCopy);
+        EXPECT_TRUE(f.kind == e.kind);
+        EXPECT_EQ(f.line, e.line);
+        if (!e.content.empty()) {
+            EXPECT_EQ(f.content, e.content);
+        }
+        EXPECT_EQ(f.explanation, explanation(e.kind, e.target, e.key));
+        EXPECT_EQ(f.tickedByDefault, e.ticked);
+        EXPECT_EQ(f.cleanable, e.cleanable);
+    }
+}
+
+TEST(HealthScan, FindsEveryKindOfHijackAndNamesItForAPlayer) {
+    GbkPlatform disk;
+    auto put = [&](const std::string& relative, const std::string& content) {
+        disk.files[kGame + "\\" + relative] = FakePlatform::bytes(content);
+    };
+    put("cstrike.exe", "MZ");
+    put("cstrike\\autoexec.cfg", "echo hi\r\nconnect 1.2.3.4:27015\r\n");
+    put("cstrike\\config.cfg", "unbindall\r\nbind \"w\" \"+forward\"\r\nname \"\xB7\xB4\xBF\xD6\"\r\n");
+    put("cstrike\\hw\\opengl.cfg", "gl_vsync 0\nretry\n");
+    put("cstrike\\hw\\notes.txt", "connect 9.9.9.9\n");
+    put("cstrike_schinese\\userconfig.cfg", "alias \xB7\xB4\xBF\xD6 \"connect 5.5.5.5\"\n");
+    put("valve\\resource\\GameMenu.res", kMenu);
+    put("platform\\config\\MasterServers.vdf", kForeignMaster);
+    put("platform\\config\\ServerBrowser.vdf", kBrowser);
+    put("hook.asi", std::string("MZ\0\0", 4));
+    put("readme.asix", "not a module");
+    const auto before = disk.files;
+
+    const Scan scan = scanGameFolder(disk, kGame);
+
+    EXPECT_EQ(scan.gameFolder, kGame);
+    expectFindings(scan, {
+        {"cstrike\\autoexec.cfg", false, HijackKind::StartupConnect, 2, "connect 1.2.3.4:27015", "1.2.3.4:27015", "", true, true},
+        {"cstrike\\hw\\opengl.cfg", false, HijackKind::StartupConnect, 2, "retry", "", "", true, true},
+        {"cstrike_schinese\\userconfig.cfg", false, HijackKind::AliasConnect, 1, "alias 反恐 \"connect 5.5.5.5\"", "5.5.5.5", "反恐", true, true},
+        {"valve\\resource\\GameMenu.res", false, HijackKind::MenuConnect, 8, "", "6.6.6.6:27015", "", true, true},
+        {"platform\\config\\MasterServers.vdf", false, HijackKind::MasterServer, 7, "", "8.8.8.8:27010", "", false, false},
+        {"platform\\config\\ServerBrowser.vdf", false, HijackKind::Favourite, 5, "", "7.7.7.7:27015", "", false, true},
+        {"hook.asi", false, HijackKind::LoaderModule, 0, "hook.asi", "", "", false, false},
+    });
+    for (const Finding& f : scan.findings) EXPECT_EQ(f.path, kGame + "\\" + f.file);
+
+    // The bytes of each file with something to clean are kept as read; the
+    // master list and the module have nothing to clean.
+    std::vector<std::string> kept;
+    for (const ScannedFile& file : scan.files) {
+        kept.push_back(file.path);
+        EXPECT_EQ(file.content, before.at(file.path)) << file.path;
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{kGame + "\\cstrike\\autoexec.cfg", kGame + "\\cstrike\\hw\\opengl.cfg",
+                                              kGame + "\\cstrike_schinese\\userconfig.cfg",
+                                              kGame + "\\valve\\resource\\GameMenu.res",
+                                              kGame + "\\platform\\config\\ServerBrowser.vdf"}));
+
+    EXPECT_EQ(disk.files, before) << "a scan changes nothing";
+    for (const std::string& step : disk.log) EXPECT_EQ(step.rfind("read ", 0), 0u) << step;
+    for (const std::string& step : disk.log)
+        EXPECT_EQ(step.find("hook.asi"), std::string::npos) << "a module is never read: " << step;
+}
+
+TEST(HealthScan, AGameUnderProgramFilesIsReadWhereWindowsKeepsItsCopies) {
+    FakePlatform disk;
+    const std::string game = "C:\\Program Files (x86)\\反恐精英";
+    disk.roots = {{"C:\\Program Files", "C:\\Program Files (x86)"}, "C:\\Users\\p\\AppData\\Local"};
+    const std::string store = "C:\\Users\\p\\AppData\\Local\\VirtualStore\\Program Files (x86)\\反恐精英";
+    disk.files[game + "\\cstrike\\userconfig.cfg"] = FakePlatform::bytes("sensitivity 2\r\n");
+    disk.files[store + "\\cstrike\\userconfig.cfg"] =
+        FakePlatform::bytes("sensitivity 2\r\nbind F1 \"connect 1.2.3.4:27015\"\r\n");
+    // Only the copy exists: the game wrote it after it was installed.
+    disk.files[store + "\\cstrike\\hw\\d3d.cfg"] = FakePlatform::bytes("connect 2.2.2.2\r\n");
+    disk.files[game + "\\cstrike\\autoexec.cfg"] = FakePlatform::bytes("connect 3.3.3.3\r\n");
+
+    const Scan scan = scanGameFolder(disk, game + "\\");
+
+    expectFindings(scan, {
+        {"cstrike\\autoexec.cfg", false, HijackKind::StartupConnect, 1, "connect 3.3.3.3", "3.3.3.3", "", true, true},
+        {"cstrike\\userconfig.cfg", true, HijackKind::BindConnect, 2, "bind F1 \"connect 1.2.3.4:27015\"", "1.2.3.4:27015", "F1", true, true},
+        {"cstrike\\hw\\d3d.cfg", true, HijackKind::StartupConnect, 1, "connect 2.2.2.2", "2.2.2.2", "", true, true},
+    });
+    EXPECT_EQ(scan.findings[0].path, game + "\\cstrike\\autoexec.cfg");
+    EXPECT_EQ(scan.findings[1].path, store + "\\cstrike\\userconfig.cfg");
+    EXPECT_EQ(scan.findings[2].path, store + "\\cstrike\\hw\\d3d.cfg");
+}
+
+TEST(HealthScan, NoGameFolderOrACleanOneFindsNothing) {
+    FakePlatform disk;
+    disk.files[kGame + "\\cstrike\\config.cfg"] =
+        FakePlatform::bytes("unbindall\nbind \"F1\" \"say connect 1.2.3.4\"\necho \"connect 1.2.3.4\"\n");
+    disk.files["\\cstrike\\autoexec.cfg"] = FakePlatform::bytes("connect 1.2.3.4\n");
+    disk.files[kGame + "\\cstrike\\valve.rc"] = Bytes((4u << 20) + 1, 'x');  // too big to be a script
+    for (const std::string& folder : {kGame, std::string()}) {
+        SCOPED_TRACE(folder);
+        const Scan scan = scanGameFolder(disk, folder);
+        EXPECT_TRUE(scan.findings.empty());
+        EXPECT_TRUE(scan.files.empty());
+    }
+}
+
+TEST(HealthReport, OneFindingALineAsAPlayerPastesIt) {
+    Scan scan;
+    scan.gameFolder = kGame;
+    auto finding = [](std::string file, bool copy, int line, std::string content, std::string explanation) {
+        Finding f;
+        f.kind = HijackKind::StartupConnect;
+        f.file = std::move(file);
+        f.virtualStoreCopy = copy;
+        f.line = line;
+        f.content = std::move(content);
+        f.explanation = std::move(explanation);
+        return f;
+    };
+    scan.findings = {
+        finding("cstrike\\autoexec.cfg", false, 2, "connect 1.2.3.4:27015", "游戏启动时自动连接 1.2.3.4:27015"),
+        finding("cstrike\\userconfig.cfg", true, 7, "bind F1 \"connect 1.2.3.4\"", "按 F1 时连接 1.2.3.4"),
+        finding("hook.asi", false, 0, "hook.asi", "可疑的加载模块，本程序不删除"),
+        finding("valve\\resource\\GameMenu.res", false, 8, "\"command\"\t\"engine\r\nconnect 6.6.6.6\"", "菜单"),
+    };
+    EXPECT_EQ(reportText(scan),
+              "文件 | 行 | 内容 | 说明\r\n"
+              "cstrike\\autoexec.cfg | 2 | connect 1.2.3.4:27015 | 游戏启动时自动连接 1.2.3.4:27015\r\n"
+              "cstrike\\userconfig.cfg（VirtualStore） | 7 | bind F1 \"connect 1.2.3.4\" | 按 F1 时连接 1.2.3.4\r\n"
+              "hook.asi | - | hook.asi | 可疑的加载模块，本程序不删除\r\n"
+              "valve\\resource\\GameMenu.res | 8 | \"command\" \"engine  connect 6.6.6.6\" | 菜单\r\n");
+
+    EXPECT_EQ(reportText(Scan{}), "未发现流氓改动\r\n");
+}
+
+}  // namespace
+}  // namespace halvorn::health
