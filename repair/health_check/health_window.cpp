@@ -29,7 +29,10 @@ std::string summaryOf(const Scan& scan, bool folderCorrect) {
 
 ListRow rowOf(const Finding& f) {
     ListRow row;
-    row.cells = {f.virtualStoreCopy ? f.file + text::virtualStoreMark : f.file, f.content, f.explanation};
+    row.cells.reserve(3);
+    row.cells.push_back(f.virtualStoreCopy ? f.file + text::virtualStoreMark : f.file);
+    row.cells.push_back(f.content);
+    row.cells.push_back(f.explanation);
     row.checkable = f.cleanable;
     row.checked = f.cleanable && f.tickedByDefault;
     return row;
@@ -66,13 +69,13 @@ void HealthCheck::afterCheck(Ui& main, Platform& platform) {
         return;
     }
     const std::string& folder = main.content(el::pathBox);
-    if (folder != scannedFolder_) scanInto(main, platform, folder);
+    if (folder != scannedFolder_) scan(main, platform, folder);
 }
 
 void HealthCheck::afterInterceptionTick(Ui& main, Platform& platform) {
     if (scannedFolder_.empty()) return;  // the check timer scans the first time
     if (++ticksSinceScan_ < kInterceptionTicksPerScan) return;
-    scanInto(main, platform, scannedFolder_);
+    scan(main, platform, scannedFolder_);
 }
 
 void HealthCheck::openWindow(Ui& main, Platform& platform) {
@@ -89,12 +92,7 @@ void HealthCheck::openWindow(Ui& main, Platform& platform) {
 void HealthCheck::refreshWindow(Ui& window, Ui& main, Platform& platform, Scan& shown) {
     const std::string folder = main.content(el::pathBox);
     const bool correct = isGameDirectory(folder, platform);
-    if (correct) {
-        scanInto(main, platform, folder);
-        shown = scan_;
-    } else {
-        shown = Scan{};
-    }
+    shown = correct ? scan(main, platform, folder) : Scan{};
     showScan(window, shown, correct, canUndoLastCleaning(platform));
 }
 
@@ -126,27 +124,28 @@ void HealthCheck::windowClicked(Ui& window, Ui& main, Platform& platform, Scan& 
     }
 }
 
-void HealthCheck::scanInto(Ui& main, Platform& platform, const std::string& folder) {
-    scan_ = scanGameFolder(platform, folder);
+Scan HealthCheck::scan(Ui& main, Platform& platform, const std::string& folder) {
+    Scan found = scanGameFolder(platform, folder);
+    found_ = found.findings.size();
     scannedFolder_ = folder;
     ticksSinceScan_ = 0;
     showOnLink(main);
+    return found;
 }
 
 void HealthCheck::forget(Ui& main) {
-    scan_ = Scan{};
+    found_ = 0;
     scannedFolder_.clear();
     ticksSinceScan_ = 0;
     showOnLink(main);
 }
 
 void HealthCheck::showOnLink(Ui& main) const {
-    const std::size_t found = scan_.findings.size();
-    if (found == 0) {
+    if (found_ == 0) {
         main.setCaption(el::healthLink, text::healthCheck);
         main.setColour(el::healthLink, kLinkBlue);
     } else {
-        main.setCaption(el::healthLink, std::string(text::healthCheck) + "（" + std::to_string(found) + "）");
+        main.setCaption(el::healthLink, std::string(text::healthCheck) + "（" + std::to_string(found_) + "）");
         main.setColour(el::healthLink, kErrorRed);
     }
 }

@@ -30,16 +30,17 @@ public:
     // Health link: scans and opens the window; returns when it is closed.
     void openWindow(Ui& main, Platform& platform);
 
-    const Scan& lastScan() const { return scan_; }
+    // What the last scan found, as the link shows it.
+    std::size_t found() const { return found_; }
 
 private:
-    void scanInto(Ui& main, Platform& platform, const std::string& folder);
+    Scan scan(Ui& main, Platform& platform, const std::string& folder);
     void forget(Ui& main);
     void showOnLink(Ui& main) const;
     void windowClicked(Ui& window, Ui& main, Platform& platform, Scan& shown, const std::string& element);
     void refreshWindow(Ui& window, Ui& main, Platform& platform, Scan& shown);
 
-    Scan scan_;
+    std::size_t found_ = 0;
     std::string scannedFolder_;  // empty while no correct folder has been scanned
     int ticksSinceScan_ = 0;
 };

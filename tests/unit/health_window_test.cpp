@@ -196,7 +196,7 @@ TEST_F(HealthCheckTest, CopyCloseAndAFolderThatIsNotAGame) {
         closed = !w.visible(el::frame);
     });
     ASSERT_EQ(platform.clipboard.size(), 1u);
-    EXPECT_EQ(platform.clipboard[0], health::reportText(app.health().lastScan()));
+    EXPECT_EQ(platform.clipboard[0], health::reportText(health::scanGameFolder(platform, kGame)));
     EXPECT_NE(platform.clipboard[0].find("connect 1.2.3.4:27015"), std::string::npos);
     ASSERT_EQ(platform.messages.size(), 2u);
     EXPECT_FALSE(platform.messages[0].warning);

@@ -1066,6 +1066,8 @@ public:
     std::optional<Bytes> textToBytes(const std::string& text) override { return utf8ToAnsi(text); }
     std::string bytesToText(const Bytes& bytes) override { return ansiToUtf8(bytes); }
     void openUsageWindow() override {}
+    void openHealthWindow(halvorn::Ui&, const std::function<void(const std::string&)>&) override {}
+    bool copyToClipboard(const std::string&) override { return false; }
     std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
         return listFilesMatching(folder, pattern);
     }
