@@ -91,21 +91,21 @@ WindowDef buildUsageWindow() {
 
 WindowDef buildHealthWindow() {
     using namespace el;
-    WindowDef w{text::healthCheck, 700, 400, false, {}, {}, {}, {}, {}};
+    WindowDef w{text::healthCheck, 740, 400, false, {}, {}, {}, {}, {}};
     w.elements = {
-        {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 700, 400}, true, text::healthCheck, kBlack, kDefault, 0},
-        {healthSummary, Kind::Label, nullptr, kNoPage, {14, 40, 672, 20}, true, text::nothingFound, 0xFF000000u, kDefault, 0},
-        {healthList, Kind::ListView, nullptr, kNoPage, {14, 64, 672, 280}, true, "", 0xFF000000u, kDefault, 0},
+        {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 740, 400}, true, text::healthCheck, kBlack, kDefault, 0},
+        {healthSummary, Kind::Label, nullptr, kNoPage, {14, 40, 712, 20}, true, text::nothingFound, 0xFF000000u, kDefault, 0},
+        {healthList, Kind::ListView, nullptr, kNoPage, {14, 64, 712, 280}, true, "", 0xFF000000u, kDefault, 0},
         {cleanButton, Kind::Button, nullptr, kNoPage, {14, 356, 100, 30}, true, text::cleanSelected, kBlack, kDefault, 0},
         {undoButton, Kind::Button, nullptr, kNoPage, {124, 356, 110, 30}, true, text::undoLastCleaning, kBlack, kDefault, 0},
         {copyButton, Kind::Button, nullptr, kNoPage, {244, 356, 100, 30}, true, text::copyReport, kBlack, kDefault, 0},
-        {closeButton, Kind::Button, nullptr, kNoPage, {586, 356, 100, 30}, true, text::close, kBlack, kDefault, 0},
+        {closeButton, Kind::Button, nullptr, kNoPage, {626, 356, 100, 30}, true, text::close, kBlack, kDefault, 0},
     };
     w.focusOrder = {stop(healthList), stop(cleanButton), stop(undoButton), stop(copyButton), stop(closeButton)};
     // The verdict changes after every cleaning; a person who cannot see it
     // must still hear it.
     w.liveLabels = {healthSummary};
-    w.listColumns = {{text::columnFile, 210}, {text::columnContent, 200}, {text::columnExplanation, 240}};
+    w.listColumns = {{text::columnFile, 250}, {text::columnContent, 200}, {text::columnExplanation, 240}};
     return w;
 }
 

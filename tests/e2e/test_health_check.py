@@ -44,7 +44,7 @@ NO_BOX, UNTICKED, TICKED = 0, 1, 2
 
 VK_ESCAPE = 0x1B
 SYSTEM_CLOSE_ID = 51
-WINDOW_SIZE = (700, 400)
+WINDOW_SIZE = (740, 400)
 
 # A scan every 5 s while the interception runs; generous on a loaded machine.
 SCAN_DEADLINE = 30

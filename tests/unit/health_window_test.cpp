@@ -224,12 +224,14 @@ TEST(HealthWindowRows, TicksFollowTheFindingsAndOnlyCleanableOnesAreCleaned) {
     scan.findings = {finding("cstrike\\userconfig.cfg", true, true, true),
                      finding("platform\\config\\ServerBrowser.vdf", false, false, true),
                      finding("platform\\config\\MasterServers.vdf", false, true, false)};
+    scan.findings[1].content = "\"address\"\t\t\"9.9.9.9:27015\"";
     Ui window(healthWindowDef());
     health::showScan(window, scan, true, false);
     const auto& rows = window.rows(el::healthList);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].cells[0], "cstrike\\userconfig.cfg（VirtualStore）");
     EXPECT_EQ(rows[1].cells[0], "platform\\config\\ServerBrowser.vdf");
+    EXPECT_EQ(rows[1].cells[1], "\"address\"  \"9.9.9.9:27015\"") << "one line, no boxes for tabs";
     EXPECT_TRUE(rows[0].checked);
     EXPECT_FALSE(rows[1].checked);
     EXPECT_FALSE(rows[2].checkable);
