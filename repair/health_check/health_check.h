@@ -70,7 +70,10 @@ CleaningOutcome cleanFindings(Platform& platform, const Scan& scan, const std::v
 std::string cleaningMessage(const CleaningOutcome& outcome);
 
 // Whether there is a cleaning to undo (the newest backup not yet undone),
-// across restarts.
+// across restarts. The backup folders and their records are described in
+// cleaning/backup.h: the last cleaning is the newest folder whose record is
+// a cleaning that changed a file; an undo that put back every file marks it
+// undone, one that could not leaves it to be finished later.
 bool canUndoLastCleaning(Platform& platform);
 
 struct UndoOutcome {
@@ -79,7 +82,9 @@ struct UndoOutcome {
 };
 
 // Puts back every file of the last cleaning byte for byte with its
-// attributes, after backing up what is there now.
+// attributes, after backing up what is there now (into a folder of its own,
+// which is never undone itself). A file that is already as it was is left
+// alone; one that cannot be kept first is not touched.
 UndoOutcome undoLastCleaning(Platform& platform);
 std::string undoMessage(const UndoOutcome& outcome);
 

@@ -4,8 +4,8 @@
 namespace halvorn::health {
 namespace {
 
-const std::string kLine = "\r\n";
-const std::string kBetween = " | ";
+constexpr const char* kLine = "\r\n";
+constexpr const char* kBetween = " | ";
 
 // One finding stays one line however its content was written.
 std::string oneLine(const std::string& text) {
@@ -17,13 +17,18 @@ std::string oneLine(const std::string& text) {
 }  // namespace
 
 std::string reportText(const Scan& scan) {
-    if (scan.findings.empty()) return std::string(text::nothingFound) + kLine;
-    std::string report = text::reportHeading + kLine;
+    std::string report = scan.findings.empty() ? text::nothingFound : text::reportHeading;
+    report += kLine;
     for (const Finding& finding : scan.findings) {
         report += finding.file;
         if (finding.virtualStoreCopy) report += text::virtualStoreMark;
-        report += kBetween + (finding.line > 0 ? std::to_string(finding.line) : std::string("-"));
-        report += kBetween + oneLine(finding.content) + kBetween + oneLine(finding.explanation) + kLine;
+        report += kBetween;
+        report += finding.line > 0 ? std::to_string(finding.line) : std::string("-");
+        report += kBetween;
+        report += oneLine(finding.content);
+        report += kBetween;
+        report += oneLine(finding.explanation);
+        report += kLine;
     }
     return report;
 }

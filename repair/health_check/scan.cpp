@@ -51,17 +51,28 @@ private:
         if (name.find_first_of("*?") == std::string::npos) return {pattern};
         const std::string parent = parentFolder(pattern);
         const std::string folder = joined(folder_, parent);
-        std::vector<std::string> names = platform_.listFiles(folder, name);
-        if (const auto twin = twinOf(folder)) {
-            for (const std::string& copy : platform_.listFiles(*twin, name)) {
-                const bool known = std::any_of(names.begin(), names.end(),
-                                               [&](const std::string& n) { return sameIgnoringAsciiCase(n, copy); });
-                if (!known) names.push_back(copy);
-            }
-        }
         std::vector<std::string> relatives;
-        for (const std::string& found : names) relatives.push_back(joined(parent, found));
+        auto addMatches = [&](const std::string& where) {
+            for (const std::string& found : filesIn(where)) {
+                if (!matchesWildcard(found, name)) continue;
+                const std::string relative = joined(parent, found);
+                auto same = [&](const std::string& r) { return sameIgnoringAsciiCase(r, relative); };
+                const bool known = std::any_of(relatives.begin(), relatives.end(), same);
+                if (!known) relatives.push_back(relative);
+            }
+        };
+        addMatches(folder);
+        if (const auto twin = twinOf(folder)) addMatches(*twin);
         return relatives;
+    }
+
+    // Several patterns look in one folder ("*.asi" and "*.flt" in the game's
+    // own, which holds hundreds of files): it is listed once.
+    const std::vector<std::string>& filesIn(const std::string& folder) {
+        for (const auto& [listed, names] : listings_)
+            if (listed == folder) return names;
+        listings_.push_back({folder, platform_.listFiles(folder, "*")});
+        return listings_.back().second;
     }
 
     void scanBoth(const std::string& relative, FileFormat format) {
@@ -94,7 +105,8 @@ private:
         const std::optional<Bytes> content = platform_.readFile(path, kFileLimit);
         if (!content) return;
         bool cleanableFound = false;
-        for (const Hit& hit : findHits(format, *content)) cleanableFound = add(relative, path, copy, hit) || cleanableFound;
+        for (const Hit& hit : findHits(format, *content))
+            cleanableFound = add(relative, path, copy, hit) || cleanableFound;
         if (cleanableFound) scan_.files.push_back({path, *content});
     }
 
@@ -121,6 +133,7 @@ private:
     std::string folder_;
     Scan scan_;
     std::vector<std::pair<std::string, FileFormat>> seen_;
+    std::vector<std::pair<std::string, std::vector<std::string>>> listings_;
 };
 
 }  // namespace

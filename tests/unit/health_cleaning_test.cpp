@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "fake_platform.h"
 #include "repair/health_check/cleaning/backup.h"
@@ -146,6 +147,8 @@ const Trouble kTroubles[] = {
     {"program folder read-only", [](Disk& d, Scan&) { d.readOnlyFolders.push_back(d.programDir); }, "", nullptr,
      true, "C:\\Users\\p\\AppData\\Local\\Halvorn\\备份"},
 };
+
+void PrintTo(const Trouble& trouble, std::ostream* out) { *out << trouble.name; }
 
 class HealthCleaningTrouble : public ::testing::TestWithParam<Trouble> {};
 
@@ -355,6 +358,25 @@ TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
     for (const std::string& path : {kAutoexec, kUserconfig, kMenu}) EXPECT_EQ(disk.files.at(path), original.at(path));
     EXPECT_EQ(disk.fileAttributes(kAutoexec), kHijacked);
     EXPECT_FALSE(canUndoLastCleaning(disk));
+}
+
+TEST(HealthUndo, NeverWritesThroughALinkPutInTheFilesPlace) {
+    Disk disk;
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, tickedByDefault(scan));
+    disk.attributes[kAutoexec].reparsePoint = true;
+    const Bytes link = disk.files.at(kAutoexec);
+    disk.log.clear();
+
+    const UndoOutcome outcome = undoLastCleaning(disk);
+
+    ASSERT_EQ(outcome.files.size(), 3u);
+    EXPECT_FALSE(outcome.files[0].ok);
+    EXPECT_NE(outcome.files[0].reason.find("链接"), std::string::npos) << outcome.files[0].reason;
+    EXPECT_TRUE(outcome.files[1].ok);
+    EXPECT_EQ(disk.files.at(kAutoexec), link);
+    for (const std::string& step : disk.log) EXPECT_EQ(step.find(" " + kAutoexec), std::string::npos) << step;
+    EXPECT_TRUE(canUndoLastCleaning(disk));
 }
 
 TEST(HealthUndo, TheLastCleaningIsKnownAfterARestart) {

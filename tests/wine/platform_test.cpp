@@ -7,6 +7,7 @@
 #include "platform/win32/system/known_folders.h"
 #include "platform/win32/system/text.h"
 #include "repair/health_check/health_check.h"
+#include "files_only_platform.h"
 
 #include <windows.h>
 
@@ -1042,49 +1043,6 @@ TEST(LocalTimeStamp, IsTheLocalTimeAsDigits) {
 // The health check's cleaning and undo over real files: the new operations
 // together, with Chinese names, attributes and a file the game holds.
 
-// The file operations of the program, with its folder in the scratch area.
-class FilesOnlyPlatform : public halvorn::Platform {
-public:
-    explicit FilesOnlyPlatform(std::string programFolder) : program_(std::move(programFolder)) {}
-    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
-    void showMessage(const std::string&, const std::string&) override {}
-    void showWarning(const std::string&, const std::string&) override {}
-    std::string programDirectory() override { return program_; }
-    std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
-        return readWholeFile(path, limit);
-    }
-    FileResult deleteFile(const std::string& path) override { return deleteFileForcibly(path); }
-    FileResult replaceFile(const std::string& path, const Bytes& content) override {
-        return replaceFileAtomically(path, content);
-    }
-    FileResult createFolders(const std::string& folder, const std::string& base) override {
-        return createFoldersWithin(folder, base);
-    }
-    bool fileExists(const std::string& path) override { return fileExistsWide(path); }
-    halvorn::VirtualStoreRoots virtualStoreRoots() override { return halvorn::win32::virtualStoreRoots(); }
-    bool pathExists(const std::string& path) override { return pathExistsAnsi(path); }
-    std::optional<Bytes> textToBytes(const std::string& text) override { return utf8ToAnsi(text); }
-    std::string bytesToText(const Bytes& bytes) override { return ansiToUtf8(bytes); }
-    void openUsageWindow() override {}
-    void openHealthWindow(halvorn::Ui&, const std::function<void(const std::string&)>&) override {}
-    bool copyToClipboard(const std::string&) override { return false; }
-    std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
-        return listFilesMatching(folder, pattern);
-    }
-    std::vector<std::string> listFolders(const std::string& folder) override { return listSubfolders(folder); }
-    std::optional<FileAttributes> fileAttributes(const std::string& path) override { return fileAttributesOf(path); }
-    FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) override {
-        return setFileAttributesOf(path, attributes);
-    }
-    FileResult createNewFile(const std::string& path, const Bytes& content) override {
-        return createNewFileWith(path, content);
-    }
-    std::string localTimeStamp() override { return halvorn::win32::localTimeStamp(); }
-
-private:
-    std::string program_;
-};
-
 using HealthCheckOnDisk = CodePage936;
 
 TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttributes) {
@@ -1104,7 +1062,7 @@ TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttribute
     ASSERT_TRUE(writeRaw(autoexec, autoexecBytes));
     ASSERT_TRUE(writeRaw(opengl, openglBytes));
     ASSERT_TRUE(giveAttributes(autoexec, kStubborn));
-    FilesOnlyPlatform platform(program);
+    halvorn::testing::FilesOnlyPlatform platform(program);
 
     const halvorn::health::Scan scan = halvorn::health::scanGameFolder(platform, game);
     ASSERT_EQ(scan.findings.size(), 2u);
@@ -1142,6 +1100,63 @@ TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttribute
                           bytesOf("echo hi\r\n// \xB7\xB4\xBF\xD6\r\n")));
     EXPECT_FALSE(halvorn::health::canUndoLastCleaning(platform));
     EXPECT_EQ(listFolder(backups).size(), 2u);
+}
+
+// Removes a folder this test made, with everything in it.
+void removeTree(const std::string& folder) {
+    for (const std::string& name : listFolder(folder)) {
+        const std::string path = folder + "\\" + name;
+        if (attributesOf(path) & FILE_ATTRIBUTE_DIRECTORY) {
+            removeTree(path);
+        } else {
+            SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(widen(path).c_str());
+        }
+    }
+    RemoveDirectoryW(widen(folder).c_str());
+}
+
+TEST_F(HealthCheckOnDisk, AGameUnderProgramFilesIsCleanedInTheCopyWindowsKeepsForIt) {
+    const std::string programFiles = environment("ProgramFiles");
+    const halvorn::VirtualStoreRoots roots = halvorn::win32::virtualStoreRoots();
+    ASSERT_FALSE(programFiles.empty());
+    ASSERT_FALSE(roots.localAppData.empty());
+    const std::string name = "反恐精英-" + std::to_string(GetCurrentProcessId());
+    const std::string game = programFiles + "\\" + name;
+    const std::string store = roots.localAppData + "\\VirtualStore" + programFiles.substr(2) + "\\" + name;
+    struct Cleanup {
+        std::string a, b;
+        ~Cleanup() {
+            removeTree(a);
+            removeTree(b);
+        }
+    } cleanup{game, store};
+    ASSERT_TRUE(createFoldersWithin(game + "\\cstrike", programFiles).ok);
+    ASSERT_TRUE(createFoldersWithin(store + "\\cstrike", roots.localAppData).ok);
+    const Bytes inGame = bytesOf("sensitivity 2\r\n");
+    const Bytes inStore = bytesOf("sensitivity 2\r\nbind F1 \"connect 1.2.3.4:27015\"\r\n");
+    ASSERT_TRUE(writeRaw(game + "\\cstrike\\userconfig.cfg", inGame));
+    ASSERT_TRUE(writeRaw(store + "\\cstrike\\userconfig.cfg", inStore));
+    const std::string program = makeFolder("health-program-files");
+    ASSERT_FALSE(program.empty());
+    halvorn::testing::FilesOnlyPlatform platform(program);
+
+    const halvorn::health::Scan scan = halvorn::health::scanGameFolder(platform, game);
+    ASSERT_EQ(scan.findings.size(), 1u);
+    EXPECT_TRUE(scan.findings[0].virtualStoreCopy);
+    EXPECT_EQ(scan.findings[0].file, "cstrike\\userconfig.cfg");
+    EXPECT_EQ(halvorn::health::reportText(scan),
+              "文件 | 行 | 内容 | 说明\r\n"
+              "cstrike\\userconfig.cfg（VirtualStore） | 2 | bind F1 \"connect 1.2.3.4:27015\" | 按 F1 时连接 1.2.3.4:27015\r\n");
+
+    const halvorn::health::CleaningOutcome cleaned = halvorn::health::cleanFindings(platform, scan, {0});
+    EXPECT_EQ(cleaned.removed(), 1);
+    EXPECT_TRUE(sameBytes(readRaw(store + "\\cstrike\\userconfig.cfg"), inGame));
+    EXPECT_TRUE(sameBytes(readRaw(game + "\\cstrike\\userconfig.cfg"), inGame));
+    EXPECT_TRUE(sameBytes(readRaw(cleaned.backupFolder + "\\VirtualStore\\cstrike\\userconfig.cfg"), inStore));
+
+    EXPECT_EQ(halvorn::health::undoLastCleaning(platform).files.size(), 1u);
+    EXPECT_TRUE(sameBytes(readRaw(store + "\\cstrike\\userconfig.cfg"), inStore));
 }
 
 }  // namespace

@@ -409,7 +409,8 @@ std::string localTimeStamp() {
     GetLocalTime(&now);
     std::string stamp = "00000000-000000";
     auto put = [&stamp](std::size_t at, unsigned value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10) stamp[at + static_cast<std::size_t>(i)] = char('0' + value % 10);
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            stamp[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
     };
     put(0, now.wYear, 4);
     put(4, now.wMonth, 2);

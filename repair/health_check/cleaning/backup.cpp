@@ -1,6 +1,7 @@
 #include "repair/health_check/cleaning/backup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gamedir/folder_paths.h"
 #include "repair/file_advice.h"
@@ -9,8 +10,8 @@
 namespace halvorn::health {
 namespace {
 
-const std::string kLine = "\r\n";
-const std::string kHeading = "halvorn-backup 1";
+constexpr const char* kLine = "\r\n";
+constexpr const char* kHeading = "halvorn-backup 1";
 const std::string kVirtualStorePrefix = "VirtualStore\\";
 constexpr std::size_t kStampLength = 15;  // yyyyMMdd-HHmmss
 
@@ -63,8 +64,9 @@ std::vector<KnownFolder> knownFolders(Platform& platform) {
     for (const BackupPlace& place : backupPlaces(platform))
         for (const std::string& name : platform.listFolders(place.folder))
             if (const auto key = keyOf(name)) known.push_back({*key, place.folder + "\\" + name});
-    std::stable_sort(known.begin(), known.end(),
-                     [](const KnownFolder& a, const KnownFolder& b) { return b.key < a.key; });
+    // A handful of folders: an insertion sort is all it takes.
+    for (std::size_t i = 1; i < known.size(); ++i)
+        for (std::size_t j = i; j > 0 && known[j - 1].key < known[j].key; --j) std::swap(known[j - 1], known[j]);
     return known;
 }
 
@@ -115,10 +117,20 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 }  // namespace
 
 std::string recordText(const BackupRecord& record) {
-    std::string text = kHeading + kLine;
-    text += std::string("kind\t") + (record.kind == BackupKind::Cleaning ? "cleaning" : "before-undo") + kLine;
-    for (const BackupEntry& entry : record.entries)
-        text += "file\t" + attributeLetters(entry.attributes) + "\t" + entry.relative + "\t" + entry.original + kLine;
+    std::string text = kHeading;
+    text += kLine;
+    text += "kind\t";
+    text += record.kind == BackupKind::Cleaning ? "cleaning" : "before-undo";
+    text += kLine;
+    for (const BackupEntry& entry : record.entries) {
+        text += "file\t";
+        text += attributeLetters(entry.attributes);
+        text += '\t';
+        text += entry.relative;
+        text += '\t';
+        text += entry.original;
+        text += kLine;
+    }
     return text;
 }
 
@@ -225,7 +237,9 @@ std::optional<LastCleaning> lastCleaning(Platform& platform) {
 }
 
 FileResult markUndone(Platform& platform, const std::string& cleaningFolder, const std::string& beforeUndoFolder) {
-    const std::string note = "undone" + kLine + "before-undo\t" + beforeUndoFolder + kLine;
+    std::string note = "undone\r\nbefore-undo\t";
+    note += beforeUndoFolder;
+    note += kLine;
     const FileResult result = platform.createNewFile(cleaningFolder + "\\" + kUndoneName, bytesOf(note));
     return alreadyThere(result) ? FileResult::success() : result;
 }

@@ -1,16 +1,14 @@
-#include <algorithm>
-
-#include "gamedir/folder_paths.h"
 #include "app/model/texts.h"
 #include "repair/file_advice.h"
 #include "repair/health_check/cleaning/backup.h"
+#include "repair/health_check/cleaning/message_lines.h"
 #include "repair/health_check/cleaning_texts.h"
 #include "repair/health_check/health_check.h"
 
 namespace halvorn::health {
 namespace {
 
-const std::string kLine = "\r\n";
+constexpr const char* kLine = "\r\n";
 
 // The ticked findings of one file.
 struct FileToClean {
@@ -18,24 +16,25 @@ struct FileToClean {
     std::vector<Hit> hits;
 };
 
-std::vector<FileToClean> tickedByFile(const Scan& scan, std::vector<std::size_t> ticked) {
-    std::sort(ticked.begin(), ticked.end());
-    ticked.erase(std::unique(ticked.begin(), ticked.end()), ticked.end());
+// In the order of the list, each finding once, whatever the order and
+// repeats of `ticked`.
+std::vector<FileToClean> tickedByFile(const Scan& scan, const std::vector<std::size_t>& ticked) {
+    std::vector<char> isTicked(scan.findings.size(), 0);
+    for (const std::size_t index : ticked)
+        if (index < isTicked.size()) isTicked[index] = 1;
     std::vector<FileToClean> files;
-    for (const std::size_t index : ticked) {
-        if (index >= scan.findings.size()) continue;
+    for (std::size_t index = 0; index < isTicked.size(); ++index) {
         const Finding& finding = scan.findings[index];
-        if (!finding.cleanable || finding.hit.begin >= finding.hit.end) continue;
-        auto same = std::find_if(files.begin(), files.end(),
-                                 [&](const FileToClean& f) { return f.first->path == finding.path; });
-        if (same == files.end()) {
+        if (!isTicked[index] || !finding.cleanable || finding.hit.begin >= finding.hit.end) continue;
+        FileToClean* same = nullptr;
+        for (FileToClean& file : files)
+            if (file.first->path == finding.path) same = &file;
+        if (!same) {
             files.push_back({&finding, {}});
-            same = files.end() - 1;
+            same = &files.back();
         }
         same->hits.push_back(finding.hit);
     }
-    for (FileToClean& file : files)
-        std::sort(file.hits.begin(), file.hits.end(), [](const Hit& a, const Hit& b) { return a.begin < b.begin; });
     return files;
 }
 
@@ -107,15 +106,29 @@ private:
     std::optional<BackupFolder> backup_;
 };
 
-// One failed file: its name, the reason, and advice where there is some.
-std::string problemLines(const FileOutcome& file) {
-    std::string lines = file.file + kLine + "    " + halvorn::text::failureReason + file.reason;
+}  // namespace
+
+void addProblem(std::string& lines, const FileOutcome& file) {
+    lines += kLine;
+    lines += file.file;
+    lines += kLine;
+    lines += "    ";
+    lines += halvorn::text::failureReason;
+    lines += file.reason;
     const std::string advice = adviceFor(file.code);
-    if (!advice.empty()) lines += kLine + "    " + advice;
-    return lines;
+    if (advice.empty()) return;
+    lines += kLine;
+    lines += "    ";
+    lines += advice;
 }
 
-}  // namespace
+void addSection(std::string& message, const char* lead, const std::string& lines) {
+    if (lines.empty()) return;
+    message += kLine;
+    message += kLine;
+    message += lead;
+    message += lines;
+}
 
 int CleaningOutcome::removed() const {
     int total = 0;
@@ -134,23 +147,33 @@ CleaningOutcome cleanFindings(Platform& platform, const Scan& scan, const std::v
 
 std::string cleaningMessage(const CleaningOutcome& outcome) {
     if (outcome.files.empty()) return text::nothingTicked;
-    std::string message = text::cleanedLead + std::to_string(outcome.removed()) + text::cleanedTail;
-    for (const FileOutcome& file : outcome.files)
-        if (file.ok) message += kLine + file.file + "：" + std::to_string(file.removed) + text::placesInFile;
-
+    std::string message = text::cleanedLead;
+    message += std::to_string(outcome.removed());
+    message += text::cleanedTail;
     std::string failures, changes;
     for (const FileOutcome& file : outcome.files) {
-        if (file.ok) continue;
-        if (file.changed)
-            changes += kLine + file.file;
-        else
-            failures += kLine + problemLines(file);
+        if (file.ok) {
+            message += kLine;
+            message += file.file;
+            message += "：";
+            message += std::to_string(file.removed);
+            message += text::placesInFile;
+        } else if (file.changed) {
+            changes += kLine;
+            changes += file.file;
+        } else {
+            addProblem(failures, file);
+        }
     }
-    if (!failures.empty()) message += kLine + kLine + text::notCleanedLead + failures;
-    if (!changes.empty()) message += kLine + kLine + text::changedLead + changes;
-    if (!outcome.backupFolder.empty())
-        message += kLine + kLine + text::backupFolderLead + kLine + outcome.backupFolder +
-                   (outcome.removed() > 0 ? kLine + text::undoHint : std::string());
+    addSection(message, text::notCleanedLead, failures);
+    addSection(message, text::changedLead, changes);
+    if (!outcome.backupFolder.empty()) {
+        addSection(message, text::backupFolderLead, kLine + outcome.backupFolder);
+        if (outcome.removed() > 0) {
+            message += kLine;
+            message += text::undoHint;
+        }
+    }
     return message;
 }
 

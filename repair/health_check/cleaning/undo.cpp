@@ -1,13 +1,12 @@
-#include "app/model/texts.h"
-#include "repair/file_advice.h"
 #include "repair/health_check/cleaning/backup.h"
+#include "repair/health_check/cleaning/message_lines.h"
 #include "repair/health_check/cleaning_texts.h"
 #include "repair/health_check/health_check.h"
 
 namespace halvorn::health {
 namespace {
 
-const std::string kLine = "\r\n";
+constexpr const char* kLine = "\r\n";
 
 FileOutcome failed(FileOutcome outcome, const std::string& reason, unsigned long code = 0) {
     outcome.ok = false;
@@ -97,20 +96,26 @@ std::string undoMessage(const UndoOutcome& outcome) {
     std::string restored, failures;
     for (const FileOutcome& file : outcome.files) {
         if (file.ok) {
-            restored += kLine + file.file;
-            continue;
+            restored += kLine;
+            restored += file.file;
+        } else {
+            addProblem(failures, file);
         }
-        failures += kLine + file.file + kLine + "    " + halvorn::text::failureReason + file.reason;
-        const std::string advice = adviceFor(file.code);
-        if (!advice.empty()) failures += kLine + "    " + advice;
     }
     std::string message;
-    if (!restored.empty()) message = text::restoredLead + restored;
-    if (!failures.empty()) {
-        if (!message.empty()) message += kLine + kLine;
-        message += text::notRestoredLead + failures + kLine + text::undoAgainHint;
+    if (!restored.empty()) {
+        message = text::restoredLead;
+        message += restored;
     }
-    if (!outcome.backupFolder.empty()) message += kLine + kLine + text::beforeUndoLead + kLine + outcome.backupFolder;
+    if (!failures.empty()) {
+        if (message.empty())
+            message = text::notRestoredLead + failures;
+        else
+            addSection(message, text::notRestoredLead, failures);
+        message += kLine;
+        message += text::undoAgainHint;
+    }
+    if (!outcome.backupFolder.empty()) addSection(message, text::beforeUndoLead, kLine + outcome.backupFolder);
     return message;
 }
 

@@ -1,0 +1,62 @@
+// The program's file operations on the real system behind the platform
+// interface, without windows: for tests and benchmarks of the core's file
+// work under Wine. The program's folder is whatever the caller says.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/win32/system/files.h"
+#include "platform/win32/system/known_folders.h"
+#include "platform/win32/system/text.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvorn::testing {
+
+class FilesOnlyPlatform : public Platform {
+public:
+    explicit FilesOnlyPlatform(std::string programFolder) : program_(std::move(programFolder)) {}
+    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    void showMessage(const std::string&, const std::string&) override {}
+    void showWarning(const std::string&, const std::string&) override {}
+    std::string programDirectory() override { return program_; }
+    std::optional<Bytes> readFile(const std::string& path, std::size_t limit) override {
+        return win32::readWholeFile(path, limit);
+    }
+    FileResult deleteFile(const std::string& path) override { return win32::deleteFileForcibly(path); }
+    FileResult replaceFile(const std::string& path, const Bytes& content) override {
+        return win32::replaceFileAtomically(path, content);
+    }
+    FileResult createFolders(const std::string& folder, const std::string& base) override {
+        return win32::createFoldersWithin(folder, base);
+    }
+    bool fileExists(const std::string& path) override { return win32::fileExistsWide(path); }
+    VirtualStoreRoots virtualStoreRoots() override { return win32::virtualStoreRoots(); }
+    bool pathExists(const std::string& path) override { return win32::pathExistsAnsi(path); }
+    std::optional<Bytes> textToBytes(const std::string& text) override { return win32::utf8ToAnsi(text); }
+    std::string bytesToText(const Bytes& bytes) override { return win32::ansiToUtf8(bytes); }
+    void openUsageWindow() override {}
+    void openHealthWindow(halvorn::Ui&, const std::function<void(const std::string&)>&) override {}
+    bool copyToClipboard(const std::string&) override { return false; }
+    std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
+        return win32::listFilesMatching(folder, pattern);
+    }
+    std::vector<std::string> listFolders(const std::string& folder) override { return win32::listSubfolders(folder); }
+    std::optional<FileAttributes> fileAttributes(const std::string& path) override {
+        return win32::fileAttributesOf(path);
+    }
+    FileResult setFileAttributes(const std::string& path, const FileAttributes& attributes) override {
+        return win32::setFileAttributesOf(path, attributes);
+    }
+    FileResult createNewFile(const std::string& path, const Bytes& content) override {
+        return win32::createNewFileWith(path, content);
+    }
+    std::string localTimeStamp() override { return win32::localTimeStamp(); }
+
+private:
+    std::string program_;
+};
+
+}  // namespace halvorn::testing
