@@ -77,7 +77,6 @@ inline constexpr const char* healthCheck = "流氓体检";
 inline constexpr const char* columnFile = "文件";
 inline constexpr const char* columnContent = "内容";
 inline constexpr const char* columnExplanation = "说明";
-inline constexpr const char* virtualStoreMark = "（VirtualStore）";
 inline constexpr const char* cleanSelected = "清理所选";
 inline constexpr const char* undoLastCleaning = "撤销上次清理";
 inline constexpr const char* copyReport = "复制报告";
@@ -87,7 +86,6 @@ inline constexpr const char* nothingFound = "未发现流氓改动";
 inline constexpr const char* foundBefore = "发现 ";
 inline constexpr const char* foundAfter = " 处流氓改动。已勾选的是建议清理的项，点“清理所选”清理，清理前会先备份。";
 inline constexpr const char* folderNotChecked = "游戏目录不正确，无法体检。请先在“拦截流氓”页选择游戏主目录。";
-inline constexpr const char* nothingTicked = "没有勾选任何可清理的项。";
 inline constexpr const char* clipboardBusy = "无法打开剪贴板（可能被其他程序占用），请稍后再试。";
 inline constexpr const char* reportCopied = "报告已复制到剪贴板，可直接粘贴到论坛或聊天中。";
 

@@ -4,6 +4,7 @@
 #include "app/model/texts.h"
 #include "app/model/windows.h"
 #include "gamedir/game_directory.h"
+#include "repair/health_check/cleaning_texts.h"
 
 namespace halvorn::health {
 namespace {
@@ -16,15 +17,15 @@ bool anyFailed(const std::vector<FileOutcome>& files) {
 
 void tell(Platform& platform, const std::string& message, bool failed) {
     if (failed)
-        platform.showWarning(text::messageTitle, message);
+        platform.showWarning(halvorn::text::messageTitle, message);
     else
-        platform.showMessage(text::messageTitle, message);
+        platform.showMessage(halvorn::text::messageTitle, message);
 }
 
 std::string summaryOf(const Scan& scan, bool folderCorrect) {
-    if (!folderCorrect) return text::folderNotChecked;
-    if (scan.findings.empty()) return text::nothingFound;
-    return text::foundBefore + std::to_string(scan.findings.size()) + text::foundAfter;
+    if (!folderCorrect) return halvorn::text::folderNotChecked;
+    if (scan.findings.empty()) return halvorn::text::nothingFound;
+    return halvorn::text::foundBefore + std::to_string(scan.findings.size()) + halvorn::text::foundAfter;
 }
 
 // A list row shows one line: a tab or line break in what the file holds
@@ -38,7 +39,7 @@ std::string oneLine(std::string s) {
 ListRow rowOf(const Finding& f) {
     ListRow row;
     row.cells.reserve(3);
-    row.cells.push_back(f.virtualStoreCopy ? f.file + text::virtualStoreMark : f.file);
+    row.cells.push_back(f.virtualStoreCopy ? f.file + health::text::virtualStoreMark : f.file);
     row.cells.push_back(oneLine(f.content));
     row.cells.push_back(f.explanation);
     row.checkable = f.cleanable;
@@ -71,7 +72,7 @@ std::vector<std::size_t> tickedFindings(const Ui& window, const Scan& scan) {
 }
 
 void HealthCheck::afterCheck(Ui& main, Platform& platform) {
-    const bool correct = !main.visible(el::loadingCover) && main.caption(el::statusLabel) == text::directoryValid;
+    const bool correct = !main.visible(el::loadingCover) && main.caption(el::statusLabel) == halvorn::text::directoryValid;
     if (!correct) {
         forget(main);
         return;
@@ -109,13 +110,13 @@ void HealthCheck::windowClicked(Ui& window, Ui& main, Platform& platform, Scan& 
         window.setVisible(el::frame, false);
     } else if (element == el::copyButton) {
         if (platform.copyToClipboard(reportText(shown)))
-            platform.showMessage(text::messageTitle, text::reportCopied);
+            platform.showMessage(halvorn::text::messageTitle, halvorn::text::reportCopied);
         else
-            platform.showWarning(text::messageTitle, text::clipboardBusy);
+            platform.showWarning(halvorn::text::messageTitle, halvorn::text::clipboardBusy);
     } else if (element == el::cleanButton && !window.disabled(el::cleanButton)) {
         const std::vector<std::size_t> ticked = tickedFindings(window, shown);
         if (ticked.empty()) {
-            platform.showMessage(text::messageTitle, text::nothingTicked);
+            platform.showMessage(halvorn::text::messageTitle, health::text::nothingTicked);
             return;
         }
         const CleaningOutcome outcome = cleanFindings(platform, shown, ticked);
@@ -150,10 +151,10 @@ void HealthCheck::forget(Ui& main) {
 
 void HealthCheck::showOnLink(Ui& main) const {
     if (found_ == 0) {
-        main.setCaption(el::healthLink, text::healthCheck);
+        main.setCaption(el::healthLink, halvorn::text::healthCheck);
         main.setColour(el::healthLink, kLinkBlue);
     } else {
-        main.setCaption(el::healthLink, std::string(text::healthCheck) + "（" + std::to_string(found_) + "）");
+        main.setCaption(el::healthLink, std::string(halvorn::text::healthCheck) + "（" + std::to_string(found_) + "）");
         main.setColour(el::healthLink, kErrorRed);
     }
 }

@@ -9,6 +9,7 @@
 #include "app/model/texts.h"
 #include "app/model/windows.h"
 #include "fake_platform.h"
+#include "repair/health_check/cleaning_texts.h"
 #include "repair/health_check/health_window.h"
 #include "virtual_clock.h"
 
@@ -172,7 +173,7 @@ TEST_F(HealthCheckTest, UntickedRowsStayAndAFailedFileIsAWarning) {
         EXPECT_EQ(w.rows(el::healthList).size(), 2u) << "nothing ticked, nothing cleaned";
     });
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, text::nothingTicked);
+    EXPECT_EQ(platform.messages[0].text, health::text::nothingTicked);
 
     platform.messages.clear();
     platform.failingWrites[kGame + kAutoexec] = FileResult::failure("另一个程序正在使用此文件，进程无法访问。", 32);
