@@ -47,6 +47,18 @@ ListRow rowOf(const Finding& f) {
     return row;
 }
 
+// After a rescan, a row that was there before keeps the tick the player
+// gave it: what was left unticked on purpose stays unticked.
+void keepPlayersTicks(Ui& window, const std::vector<ListRow>& before) {
+    std::vector<ListRow> rows = window.rows(el::healthList);
+    for (ListRow& row : rows) {
+        if (!row.checkable) continue;
+        for (const ListRow& old : before)
+            if (old.checkable && old.cells == row.cells) row.checked = old.checked;
+    }
+    window.setRows(el::healthList, std::move(rows));
+}
+
 }  // namespace
 
 void showScan(Ui& window, const Scan& scan, bool folderCorrect, bool canUndo) {
@@ -102,7 +114,9 @@ void HealthCheck::refreshWindow(Ui& window, Ui& main, Platform& platform, Scan& 
     const std::string folder = main.content(el::pathBox);
     const bool correct = isGameDirectory(folder, platform);
     shown = correct ? scan(main, platform, folder) : Scan{};
+    const std::vector<ListRow> before = window.rows(el::healthList);
     showScan(window, shown, correct, canUndoLastCleaning(platform));
+    keepPlayersTicks(window, before);
 }
 
 void HealthCheck::windowClicked(Ui& window, Ui& main, Platform& platform, Scan& shown, const std::string& element) {

@@ -159,6 +159,26 @@ TEST_F(HealthCheckTest, CleaningTellsTheOutcomeThenShowsWhatIsLeftInTheListAndTh
     EXPECT_EQ(ui().colour(el::healthLink), kLinkBlue);
 }
 
+TEST_F(HealthCheckTest, ARowThePlayerUntickedStaysUntickedAfterTheCleaning) {
+    makeGame(kGame);
+    hijack(kGame);
+    platform.files[kGame + "\\cstrike\\userconfig.cfg"] = FakePlatform::bytes("connect 5.6.7.8\r\n");
+    startWith(kGame);
+    clock.advance(5000);
+    std::vector<ListRow> after;
+    inWindow([&](Ui& w, const auto& click) {
+        auto rows = w.rows(el::healthList);
+        ASSERT_EQ(rows.size(), 2u);
+        for (auto& r : rows) r.checked = r.cells[0] == "cstrike\\autoexec.cfg";
+        w.setRows(el::healthList, rows);
+        click(el::cleanButton);
+        after = w.rows(el::healthList);
+    });
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].cells[0], "cstrike\\userconfig.cfg");
+    EXPECT_FALSE(after[0].checked) << "the player's choice outlives the rescan";
+}
+
 TEST_F(HealthCheckTest, UntickedRowsStayAndAFailedFileIsAWarning) {
     makeGame(kGame);
     platform.files[kGame + kAutoexec] = FakePlatform::bytes(kHijack + "connect 5.6.7.8\r\n");
