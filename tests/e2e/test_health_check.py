@@ -238,6 +238,8 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         listed = self.wait_rows(window, 3)
         self.assertEqual(sorted(r["cells"][0] for r in listed["rows"]),
                          sorted([str(CONFIG).replace("/", "\\"), str(BROWSER).replace("/", "\\"), str(MODULE)]))
+        self.assertEqual(self.row_of(listed, str(CONFIG).replace("/", "\\"))["check"], UNTICKED,
+                         "the row the player unticked stays unticked after the rescan")
         self.assertEqual((game / AUTOEXEC).read_bytes(), AUTOEXEC_CLEAN)
         self.assertEqual((game / CONFIG).read_bytes(), CONFIG_BYTES, "unticked: left alone")
         self.assertEqual((game / BROWSER).read_bytes(), BROWSER_BYTES, "unticked: left alone")
