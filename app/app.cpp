@@ -22,6 +22,8 @@ void App::clicked(const std::string& element) {
         if (!ui_.disabled(el::repairButton)) repairServerList(ui_, platform_);
     } else if (element == el::usageLink) {
         platform_.openUsageWindow();
+    } else if (element == el::healthLink) {
+        health_.openWindow(ui_, platform_);
     }
     // Every other element, the interception notice included, does nothing.
 }
@@ -33,12 +35,14 @@ void App::ticked(const std::string& timer) {
     if (ui_.period(timer.c_str()) == 0) return;
     if (timer == el::checkTimer) {
         checkGameDirectory(ui_, platform_);
+        health_.afterCheck(ui_, platform_);
     } else if (timer == el::fillTimer) {
         fillStoredPath(ui_);
     } else if (timer == el::hintTimer) {
         mirrorDirectoryStatus(ui_);
     } else if (timer == el::interceptionTimer) {
         deleteMenuResourceAgain(ui_, platform_, interception_);
+        health_.afterInterceptionTick(ui_, platform_);
     }
 }
 

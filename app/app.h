@@ -5,6 +5,7 @@
 
 #include "app/model/ui.h"
 #include "platform/platform.h"
+#include "repair/health_check/health_window.h"
 #include "repair/interception.h"
 
 namespace halvorn {
@@ -14,6 +15,7 @@ public:
     explicit App(Platform& platform);
 
     Ui& ui() { return ui_; }
+    const health::HealthCheck& health() const { return health_; }
     const Ui& ui() const { return ui_; }
 
     // A button, label or link of the main window was clicked.
@@ -34,6 +36,7 @@ private:
     Platform& platform_;
     Ui ui_;
     InterceptionWatch interception_;
+    health::HealthCheck health_;
 };
 
 }  // namespace halvorn

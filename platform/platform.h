@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace halvorn {
+
+class Ui;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -119,6 +122,17 @@ public:
 
     // Opens the usage window modally; returns when it is closed.
     virtual void openUsageWindow() = 0;
+
+    // Opens the health check's window modally for `window` (a state of its
+    // definition): shows the state after every event, writes the rows the
+    // user ticks back into it, calls `clicked` with the name of each
+    // button pressed, and returns when the window is closed (by its close
+    // button, Escape, or its frame's visible property turned false).
+    virtual void openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) = 0;
+
+    // Puts the text on the clipboard as Unicode text; false when the
+    // clipboard could not be had (another program holds it).
+    virtual bool copyToClipboard(const std::string& text) = 0;
 
     // The names (not paths) of the files in `folder` whose long name matches
     // `pattern`, where '*' stands for any run of characters and '?' for one,

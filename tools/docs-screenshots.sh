@@ -10,7 +10,7 @@ shots="$root/build/screenshots"
 
 if [ "${1:-}" != "--copy" ]; then
   bash "$root/tools/build.sh"
-  ctest --test-dir "$root/build/host" -R '^e2e\.(guide|real_windows)$' --output-on-failure
+  ctest --test-dir "$root/build/host" -R '^e2e\.(guide|real_windows|health_check)$' --output-on-failure
 fi
 
 # docs name <- screenshot the tests saved
@@ -21,6 +21,7 @@ pictures=(
   "step3-repaired.png:guide-3-repaired.png"
   "message-repair-failed.png:guide-repair-failed.png"
   "message-from-archive.png:real-windows-run-from-archive.png"
+  "health-check.png:health-window-found.png"
 )
 missing=0
 for pair in "${pictures[@]}"; do

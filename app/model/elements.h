@@ -21,6 +21,7 @@ enum class Kind {
     GroupBox,     // skinned group box with a coloured caption
     Link,         // plain hyperlink
     Picture,      // plain picture box
+    ListView,     // report list with a check box on each row
     Timer,
 };
 
@@ -64,6 +65,12 @@ struct ElementDef {
     Picture picture = Picture::None;
 };
 
+// A column of a window's list view: its heading and width at 96 DPI.
+struct ListColumn {
+    const char* title;
+    int width;
+};
+
 // One stop of the keyboard's walk with Tab: an element, or the header of a
 // page of the tab control.
 struct FocusStop {
@@ -84,11 +91,14 @@ struct WindowDef {
     // Labels whose every change of caption is read out by screen readers
     // without taking the focus.
     std::vector<const char*> liveLabels;
+    // The columns of the window's list view, if it has one.
+    std::vector<ListColumn> listColumns;
 };
 
 // Whether an element of this kind takes the keyboard focus.
 constexpr bool takesFocus(Kind kind) {
-    return kind == Kind::SkinEdit || kind == Kind::Button || kind == Kind::IconButton || kind == Kind::Link;
+    return kind == Kind::SkinEdit || kind == Kind::Button || kind == Kind::IconButton || kind == Kind::Link ||
+           kind == Kind::ListView;
 }
 
 }  // namespace halvorn

@@ -12,6 +12,8 @@ inline constexpr const char* loadingLabel = "标签1";
 inline constexpr const char* creditLabel = "标签EX5";
 inline constexpr const char* usageLink = "超级链接框1";
 inline constexpr const char* pathHolder = "编辑框1";
+// Our own footer link to the health check, between the credit and the usage link.
+inline constexpr const char* healthLink = "体检链接";
 
 // first page: game directory and interception
 inline constexpr const char* promptLabel = "标签EX4";
@@ -41,5 +43,13 @@ inline constexpr const char* versionLabel = "标签1";
 inline constexpr const char* donationPicture = "图片框1";
 inline constexpr const char* creditLine = "标签2";
 inline constexpr const char* iconCredit = "标签3";
+
+// health check window
+inline constexpr const char* healthSummary = "体检结果";
+inline constexpr const char* healthList = "体检列表";
+inline constexpr const char* cleanButton = "清理按钮";
+inline constexpr const char* undoButton = "撤销按钮";
+inline constexpr const char* copyButton = "复制按钮";
+inline constexpr const char* closeButton = "关闭按钮";
 
 }  // namespace halvorn::el

@@ -88,6 +88,22 @@ inline constexpr const char* runningFromArchive =
 inline constexpr const char* extractFirst =
     "请先把本程序解压到一个单独的文件夹，再从那里运行；否则关闭压缩包后，所选的游戏目录无法保存。";
 
+inline constexpr const char* healthCheck = "流氓体检";
+inline constexpr const char* columnFile = "文件";
+inline constexpr const char* columnContent = "内容";
+inline constexpr const char* columnExplanation = "说明";
+inline constexpr const char* cleanSelected = "清理所选";
+inline constexpr const char* undoLastCleaning = "撤销上次清理";
+inline constexpr const char* copyReport = "复制报告";
+inline constexpr const char* close = "关闭";
+inline constexpr const char* nothingFound = "未发现流氓改动";
+// "发现 N 处流氓改动。…"
+inline constexpr const char* foundBefore = "发现 ";
+inline constexpr const char* foundAfter = " 处流氓改动。已勾选的是建议清理的项，点“清理所选”清理，清理前会先备份。";
+inline constexpr const char* folderNotChecked = "游戏目录不正确，无法体检。请先在“拦截流氓”页选择游戏主目录。";
+inline constexpr const char* clipboardBusy = "无法打开剪贴板（可能被其他程序占用），请稍后再试。";
+inline constexpr const char* reportCopied = "报告已复制到剪贴板，可直接粘贴到论坛或聊天中。";
+
 inline constexpr const char* usageTitle = "说明";
 inline constexpr const char* version =
     "测试版本： CS1.6 3248\r\n\r\n创作不易，有能力可自愿性支持下";

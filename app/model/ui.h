@@ -7,10 +7,25 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/model/elements.h"
 
 namespace halvorn {
+
+// One row of a list view: a text a column, and its check box. A row that
+// cannot be checked shows no check box at all.
+struct ListRow {
+    std::vector<std::string> cells;
+    bool checkable = false;
+    bool checked = false;
+
+    bool operator==(const ListRow& o) const {
+        return cells == o.cells && checkable == o.checkable && checked == o.checked;
+    }
+    bool operator!=(const ListRow& o) const { return !(*this == o); }
+};
 
 struct ControlState {
     std::string text;            // caption of labels and buttons, content of edit boxes
@@ -18,6 +33,7 @@ struct ControlState {
     bool visible = true;
     bool disabled = false;
     int period = 0;              // timers: 0 stopped, otherwise ms between ticks
+    std::vector<ListRow> rows;   // list views; the system layer writes back what the user ticks
 };
 
 class Ui {
@@ -39,6 +55,8 @@ public:
     void setVisible(const char* name, bool value) { at(name).visible = value; }
     void setDisabled(const char* name, bool value) { at(name).disabled = value; }
     void setPeriod(const char* name, int ms) { at(name).period = ms; }
+    const std::vector<ListRow>& rows(const char* name) const { return at(name).rows; }
+    void setRows(const char* name, std::vector<ListRow> rows) { at(name).rows = std::move(rows); }
 
     const ControlState& at(std::string_view name) const;
     ControlState& at(std::string_view name);

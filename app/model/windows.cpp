@@ -23,7 +23,7 @@ constexpr FocusStop stop(const char* element) { return {element, -1}; }
 
 WindowDef buildMainWindow() {
     using namespace el;
-    WindowDef w{text::mainTitle, 282, 313, true, {}, {text::firstPage, text::secondPage}, {}, {}};
+    WindowDef w{text::mainTitle, 282, 313, true, {}, {text::firstPage, text::secondPage}, {}, {}, {}};
     w.elements = {
         // name, kind, parent, page, place, visible, text, colour, font, period
         {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 282, 313}, true, text::mainTitle, kBlack, kDefault, 0},
@@ -32,6 +32,9 @@ WindowDef buildMainWindow() {
         {loadingLabel, Kind::Label, loadingCover, kNoPage, {111, 111, 80, 24}, true, text::loading, 0xFF000000u, kDefault, 0},
         {creditLabel, Kind::SkinLabel, nullptr, kNoPage, {4, 295, 132, 14}, true, text::credit, kBlack, kSong12Bold, 0},
         {usageLink, Kind::Link, nullptr, kNoPage, {225, 293, 50, 14}, true, text::usage, kLinkBlue, kDefault, 0},
+        // In the gap between the credit's box and the usage link, wide
+        // enough for the caption with a two-digit count.
+        {healthLink, Kind::Link, nullptr, kNoPage, {138, 293, 86, 14}, true, text::healthCheck, kLinkBlue, kDefault, 0},
         {pathHolder, Kind::Edit, nullptr, kNoPage, {88, 336, 120, 40}, true, "", 0xFF000000u, kDefault, 0},
 
         {promptLabel, Kind::SkinLabel, tabControl, kFirst, {9, 42, 232, 26}, true, text::chooseFolder, kBlack, kSong12, 0},
@@ -64,7 +67,7 @@ WindowDef buildMainWindow() {
         pageHeader(0),        pageHeader(1),
         stop(pathBox),        stop(browseButton), stop(interceptionButton),
         stop(repairButton),   stop(agreeButton),
-        stop(usageLink),
+        stop(healthLink),     stop(usageLink),
     };
     // The status label is the verdict on the folder; a person who cannot
     // see it changing must still hear it.
@@ -74,7 +77,7 @@ WindowDef buildMainWindow() {
 
 WindowDef buildUsageWindow() {
     using namespace el;
-    WindowDef w{text::usageTitle, 521, 564, false, {}, {}, {}, {}};
+    WindowDef w{text::usageTitle, 521, 564, false, {}, {}, {}, {}, {}};
     // Listed bottom to top, as the definitions stack them.
     w.elements = {
         {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 521, 564}, true, text::usageTitle, kBlack, kDefault, 0},
@@ -86,7 +89,32 @@ WindowDef buildUsageWindow() {
     return w;
 }
 
+WindowDef buildHealthWindow() {
+    using namespace el;
+    WindowDef w{text::healthCheck, 740, 400, false, {}, {}, {}, {}, {}};
+    w.elements = {
+        {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 740, 400}, true, text::healthCheck, kBlack, kDefault, 0},
+        {healthSummary, Kind::Label, nullptr, kNoPage, {14, 40, 712, 20}, true, text::nothingFound, 0xFF000000u, kDefault, 0},
+        {healthList, Kind::ListView, nullptr, kNoPage, {14, 64, 712, 280}, true, "", 0xFF000000u, kDefault, 0},
+        {cleanButton, Kind::Button, nullptr, kNoPage, {14, 356, 100, 30}, true, text::cleanSelected, kBlack, kDefault, 0},
+        {undoButton, Kind::Button, nullptr, kNoPage, {124, 356, 110, 30}, true, text::undoLastCleaning, kBlack, kDefault, 0},
+        {copyButton, Kind::Button, nullptr, kNoPage, {244, 356, 100, 30}, true, text::copyReport, kBlack, kDefault, 0},
+        {closeButton, Kind::Button, nullptr, kNoPage, {626, 356, 100, 30}, true, text::close, kBlack, kDefault, 0},
+    };
+    w.focusOrder = {stop(healthList), stop(cleanButton), stop(undoButton), stop(copyButton), stop(closeButton)};
+    // The verdict changes after every cleaning; a person who cannot see it
+    // must still hear it.
+    w.liveLabels = {healthSummary};
+    w.listColumns = {{text::columnFile, 250}, {text::columnContent, 200}, {text::columnExplanation, 240}};
+    return w;
+}
+
 }  // namespace
+
+const WindowDef& healthWindowDef() {
+    static const WindowDef def = buildHealthWindow();
+    return def;
+}
 
 const WindowDef& mainWindowDef() {
     static const WindowDef def = buildMainWindow();

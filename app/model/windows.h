@@ -6,5 +6,6 @@ namespace halvorn {
 
 const WindowDef& mainWindowDef();
 const WindowDef& usageWindowDef();
+const WindowDef& healthWindowDef();
 
 }  // namespace halvorn

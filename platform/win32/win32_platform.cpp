@@ -1,5 +1,6 @@
 #include "platform/win32/win32_platform.h"
 
+#include <commctrl.h>
 #include <shobjidl.h>
 
 #include "app/model/texts.h"
@@ -118,18 +119,81 @@ std::optional<Bytes> Win32Platform::textToBytes(const std::string& text) { retur
 
 std::string Win32Platform::bytesToText(const Bytes& bytes) { return ansiToUtf8(bytes); }
 
+namespace {
+
+// Shows the window over its disabled owner until it is closed.
+void runModal(SkinWindow& window, HWND owner) {
+    EnableWindow(owner, FALSE);
+    ShowWindow(window.hwnd(), SW_SHOW);
+    UpdateWindow(window.hwnd());
+    runMessagesUntil([&] { return window.closed(); });
+    EnableWindow(owner, TRUE);
+    if (IsWindow(owner)) SetForegroundWindow(owner);
+}
+
+// Clipboard text has CR LF line ends, whatever the text had.
+std::wstring withCrLf(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
 void Win32Platform::openUsageWindow() {
     if (usageOpen_) return;  // one at a time, whatever reaches us
     usageOpen_ = true;
     Ui ui(usageWindowDef());
     SkinWindow usage(ui, art_, WindowEvents{}, main_);
-    EnableWindow(main_, FALSE);
-    ShowWindow(usage.hwnd(), SW_SHOW);
-    UpdateWindow(usage.hwnd());
-    runMessagesUntil([&] { return usage.closed(); });
-    EnableWindow(main_, TRUE);
-    if (IsWindow(main_)) SetForegroundWindow(main_);
+    runModal(usage, main_);
     usageOpen_ = false;
+}
+
+void Win32Platform::openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) {
+    if (healthOpen_) return;
+    healthOpen_ = true;
+    // The list view's class is registered only now: nothing of it may
+    // slow the start-up of a program most runs never open this window in.
+    if (!listViewsRegistered_) {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
+        listViewsRegistered_ = InitCommonControlsEx(&controls) != FALSE;
+    }
+    SkinWindow health(window, art_, WindowEvents{clicked, nullptr, nullptr}, main_);
+    runModal(health, main_);
+    healthOpen_ = false;
+}
+
+bool Win32Platform::copyToClipboard(const std::string& text) {
+    const std::wstring wide = withCrLf(widen(text));
+    const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory) return false;
+    void* target = GlobalLock(memory);
+    if (!target) {
+        GlobalFree(memory);
+        return false;
+    }
+    CopyMemory(target, wide.c_str(), bytes);
+    GlobalUnlock(memory);
+    // Another program may hold the clipboard for a moment.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        opened = OpenClipboard(owner()) != FALSE;
+        if (!opened) Sleep(20);
+    }
+    if (!opened) {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!placed) GlobalFree(memory);  // the clipboard owns it only once placed
+    return placed;
 }
 
 std::vector<std::string> Win32Platform::listFiles(const std::string& folder, const std::string& pattern) {

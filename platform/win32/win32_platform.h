@@ -34,6 +34,9 @@ public:
     std::optional<Bytes> textToBytes(const std::string& text) override;
     std::string bytesToText(const Bytes& bytes) override;
     void openUsageWindow() override;
+    void openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) override;
+    bool copyToClipboard(const std::string& text) override;
+
     std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override;
     std::vector<std::string> listFolders(const std::string& folder) override;
     std::optional<FileAttributes> fileAttributes(const std::string& path) override;
@@ -48,6 +51,8 @@ private:
     Art& art_;
     HWND main_ = nullptr;
     bool usageOpen_ = false;
+    bool healthOpen_ = false;
+    bool listViewsRegistered_ = false;
     std::optional<VirtualStoreRoots> roots_;  // asked once, on first use
     ULONGLONG lockDeadline_ = 0;              // 0: set at the event's first file operation
 };

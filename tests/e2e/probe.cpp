@@ -11,6 +11,11 @@
 //   halvorn_probe editview HWND              JSON of what a one-line edit box shows of its text
 //   halvorn_probe drop HWND PATH...          drop the paths on the window as the shell would
 //   halvorn_probe shortcut LNK TARGET        make a shell shortcut LNK pointing at TARGET
+//   halvorn_probe listview HWND              JSON of a report list view's column headings and rows:
+//                                            each row's cell texts and its check box (0 none,
+//                                            1 unticked, 2 ticked)
+//   halvorn_probe tickrow HWND ROW 0|1       untick or tick a row's check box as a click would
+//   halvorn_probe clipboard                  JSON of the clipboard's Unicode text (null: none)
 //   halvorn_probe events PID MS              JSON lines of the accessibility events (name change
 //                                            to live region change) about the client areas of
 //                                            the process's windows for MS ms, after a line
@@ -24,6 +29,7 @@
 // through a code page.
 
 #include <windows.h>
+#include <commctrl.h>
 #include <oleacc.h>
 #include <shlobj.h>
 
@@ -480,6 +486,136 @@ int cmdEvents(const wchar_t* pidArg, const wchar_t* msArg) {
 
 }  // namespace
 
+// Memory in another process for the list view messages that carry a
+// pointer: the control reads and writes it in its own address space.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HWND h, size_t size) : size_(size) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~RemoteBuffer() {
+        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    bool ok() const { return address_ != nullptr; }
+    char* at(size_t offset) const { return static_cast<char*>(address_) + offset; }
+    bool write(size_t offset, const void* data, size_t size) const {
+        SIZE_T done = 0;
+        return WriteProcessMemory(process_, at(offset), data, size, &done) && done == size;
+    }
+    bool read(size_t offset, void* data, size_t size) const {
+        SIZE_T done = 0;
+        return ReadProcessMemory(process_, at(offset), data, size, &done) && done == size;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+    size_t size_;
+};
+
+LRESULT sendTimed(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& ok) {
+    DWORD_PTR result = 0;
+    ok = SendMessageTimeoutW(h, msg, wp, lp, SMTO_ABORTIFHUNG | SMTO_BLOCK, kTextTimeoutMs, &result) != 0;
+    return static_cast<LRESULT>(result);
+}
+
+constexpr int kCellChars = 1024;
+
+// One cell's text, read through an LVITEMW and a text buffer in the target.
+std::wstring cellText(HWND h, const RemoteBuffer& remote, int row, int column, bool& ok) {
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.cchTextMax = kCellChars;
+    item.pszText = reinterpret_cast<LPWSTR>(remote.at(sizeof(LVITEMW)));
+    if (!remote.write(0, &item, sizeof(item))) return ok = false, std::wstring();
+    const LRESULT length = sendTimed(h, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                     reinterpret_cast<LPARAM>(remote.at(0)), ok);
+    if (!ok) return {};
+    std::vector<wchar_t> text(kCellChars, L'\0');
+    if (!remote.read(sizeof(LVITEMW), text.data(), text.size() * sizeof(wchar_t))) return ok = false, std::wstring();
+    const size_t n = length > 0 && length < kCellChars ? static_cast<size_t>(length) : 0;
+    return std::wstring(text.data(), n);
+}
+
+int cmdListView(HWND h) {
+    RemoteBuffer remote(h, sizeof(LVITEMW) + kCellChars * sizeof(wchar_t));
+    if (!remote.ok()) return err("cannot reach the list view's process\n"), 3;
+    bool ok = true;
+    HWND header = reinterpret_cast<HWND>(sendTimed(h, LVM_GETHEADER, 0, 0, ok));
+    const int columns = header ? static_cast<int>(sendTimed(header, HDM_GETITEMCOUNT, 0, 0, ok)) : 0;
+    std::string s = "{\"columns\":[";
+    for (int c = 0; c < columns && ok; ++c) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cchTextMax = kCellChars;
+        column.pszText = reinterpret_cast<LPWSTR>(remote.at(sizeof(LVITEMW)));
+        remote.write(0, &column, sizeof(column));
+        sendTimed(h, LVM_GETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(remote.at(0)), ok);
+        std::vector<wchar_t> text(kCellChars, L'\0');
+        remote.read(0, &column, sizeof(column));
+        remote.read(sizeof(LVITEMW), text.data(), text.size() * sizeof(wchar_t));
+        text.back() = L'\0';
+        if (c) s += ",";
+        s += "{\"title\":" + jsonString(text.data()) + ",\"width\":" + num(static_cast<long long>(column.cx)) + "}";
+    }
+    s += "],\"rows\":[";
+    const int rows = static_cast<int>(sendTimed(h, LVM_GETITEMCOUNT, 0, 0, ok));
+    for (int r = 0; r < rows && ok; ++r) {
+        if (r) s += ",";
+        s += "{\"cells\":[";
+        for (int c = 0; c < (columns ? columns : 1); ++c) {
+            if (c) s += ",";
+            s += jsonString(cellText(h, remote, r, c, ok));
+        }
+        const LRESULT state = sendTimed(h, LVM_GETITEMSTATE, static_cast<WPARAM>(r), LVIS_STATEIMAGEMASK, ok);
+        s += "],\"check\":" + num(static_cast<long long>((state & LVIS_STATEIMAGEMASK) >> 12)) + "}";
+    }
+    s += "]}\n";
+    if (!ok) return err("the list view did not answer\n"), 3;
+    out(s);
+    return 0;
+}
+
+// What a click on the check box does: the list view asks its parent first,
+// which may refuse.
+int cmdTickRow(HWND h, const wchar_t* rowArg, const wchar_t* onArg) {
+    RemoteBuffer remote(h, sizeof(LVITEMW));
+    if (!remote.ok()) return err("cannot reach the list view's process\n"), 3;
+    LVITEMW item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(std::wcscmp(onArg, L"1") == 0 ? 2 : 1);
+    if (!remote.write(0, &item, sizeof(item))) return 3;
+    bool ok = true;
+    const LRESULT done = sendTimed(h, LVM_SETITEMSTATE, static_cast<WPARAM>(std::wcstol(rowArg, nullptr, 10)),
+                                   reinterpret_cast<LPARAM>(remote.at(0)), ok);
+    out(std::string("{\"accepted\":") + (ok && done ? "true" : "false") + "}\n");
+    return ok ? 0 : 3;
+}
+
+int cmdClipboard() {
+    std::string s = "null";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!OpenClipboard(nullptr)) {
+            Sleep(50);
+            continue;
+        }
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                s = jsonString(text);
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        out("{\"text\":" + s + "}\n");
+        return 0;
+    }
+    return err("the clipboard stayed busy\n"), 3;
+}
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return usage("no command");
     const std::wstring cmd = argv[1];
@@ -524,6 +660,17 @@ int wmain(int argc, wchar_t** argv) {
         if (int rc = windowArg(argv[2], h)) return rc;
         return cmdDrop(h, argc - 3, argv + 3);
     }
+    if (cmd == L"listview") {
+        if (argc != 3) return usage("listview takes one window handle");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        return cmdListView(h);
+    }
+    if (cmd == L"tickrow") {
+        if (argc != 5) return usage("tickrow takes a window handle, a row and 0 or 1");
+        if (int rc = windowArg(argv[2], h)) return rc;
+        return cmdTickRow(h, argv[3], argv[4]);
+    }
+    if (cmd == L"clipboard") return cmdClipboard();
     if (cmd == L"shortcut") {
         if (argc != 4) return usage("shortcut takes the shortcut's path and its target");
         return cmdShortcut(argv[2], argv[3]);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/model/ui.h"
 #include "gamedir/folder_paths.h"
 #include "platform/platform.h"
 
@@ -37,6 +39,12 @@ public:
     std::string programDir = "C:\\Tools\\Halvorn";
     std::string unstorable = "\xF0";            // lead byte no ANSI code page holds
     int usageWindowsOpened = 0;
+    // What the player does in the health window while it is open: given its
+    // state and the function a button press calls.
+    std::function<void(Ui&, const std::function<void(const std::string&)>&)> inHealthWindow;
+    int healthWindowsOpened = 0;
+    std::vector<std::string> clipboard;         // every text put there
+    bool clipboardBusy = false;
     std::map<std::string, FileAttributes> attributes;  // files without an entry are normal
     // Folders under which nothing can be created or replaced (access denied).
     std::vector<std::string> readOnlyFolders;
@@ -117,6 +125,15 @@ public:
         return s;
     }
     void openUsageWindow() override { ++usageWindowsOpened; }
+    void openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) override {
+        ++healthWindowsOpened;
+        if (inHealthWindow) inHealthWindow(window, clicked);
+    }
+    bool copyToClipboard(const std::string& text) override {
+        if (clipboardBusy) return false;
+        clipboard.push_back(text);
+        return true;
+    }
 
     std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
         std::vector<std::string> names;

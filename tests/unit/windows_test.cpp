@@ -18,7 +18,7 @@ const ElementDef& find(const WindowDef& w, const std::string& name) {
 }
 
 TEST(WindowDefinitions, NamesAreUniqueAndParentsExist) {
-    for (const WindowDef* w : {&mainWindowDef(), &usageWindowDef()}) {
+    for (const WindowDef* w : {&mainWindowDef(), &usageWindowDef(), &healthWindowDef()}) {
         std::set<std::string> names;
         for (const ElementDef& e : w->elements) {
             EXPECT_TRUE(names.insert(e.name).second) << e.name;
@@ -52,6 +52,33 @@ TEST(WindowDefinitions, InitialStateMatchesTheLayout) {
     EXPECT_EQ(find(w, el::fillTimer).period, 4000);
     EXPECT_EQ(find(w, el::interceptionTimer).period, 0);
     EXPECT_GE(find(w, el::pathHolder).place.top, w.height) << "the path holder is out of sight";
+}
+
+TEST(WindowDefinitions, HealthLinkFitsBetweenTheCreditAndTheUsageLinkWithoutMovingThem) {
+    const WindowDef& w = mainWindowDef();
+    const Place credit = find(w, el::creditLabel).place, usage = find(w, el::usageLink).place;
+    const Place health = find(w, el::healthLink).place;
+    EXPECT_EQ((std::vector<int>{credit.left, credit.top, credit.width, credit.height}),
+              (std::vector<int>{4, 295, 132, 14}));
+    EXPECT_EQ((std::vector<int>{usage.left, usage.top, usage.width, usage.height}),
+              (std::vector<int>{225, 293, 50, 14}));
+    EXPECT_LT(credit.left + credit.width, health.left);
+    EXPECT_LT(health.left + health.width, usage.left);
+    EXPECT_EQ(health.top, usage.top);
+    EXPECT_EQ(health.height, usage.height);
+}
+
+TEST(WindowDefinitions, HealthWindowElementsLieInsideItAndBelowItsTitleStrip) {
+    const WindowDef& w = healthWindowDef();
+    for (const ElementDef& e : w.elements) {
+        if (e.kind == Kind::Frame) continue;
+        EXPECT_GE(e.place.top, 30) << e.name;
+        EXPECT_LE(e.place.left + e.place.width, w.width) << e.name;
+        EXPECT_LE(e.place.top + e.place.height, w.height) << e.name;
+    }
+    int columns = 0;
+    for (const ListColumn& c : w.listColumns) columns += c.width;
+    EXPECT_LE(columns + 20, find(w, el::healthList).place.width) << "room for the scroll bar";
 }
 
 // Where a stop of the keyboard's walk lies in the window. Page headers lie
@@ -104,7 +131,7 @@ TEST(FocusOrder, FollowsTheReadingOrderOfThePlaces) {
 }
 
 TEST(FocusOrder, ListsEveryReachableControlAndEveryHeaderOnce) {
-    for (const WindowDef* w : {&mainWindowDef(), &usageWindowDef()}) {
+    for (const WindowDef* w : {&mainWindowDef(), &usageWindowDef(), &healthWindowDef()}) {
         std::multiset<std::string> listed, expected;
         for (const FocusStop& s : w->focusOrder) listed.insert(nameOf(s));
         for (size_t page = 0; page < w->pageTitles.size(); ++page)

@@ -40,6 +40,8 @@ public:
     std::optional<Bytes> textToBytes(const std::string& text) override { return win32::utf8ToAnsi(text); }
     std::string bytesToText(const Bytes& bytes) override { return win32::ansiToUtf8(bytes); }
     void openUsageWindow() override {}
+    void openHealthWindow(halvorn::Ui&, const std::function<void(const std::string&)>&) override {}
+    bool copyToClipboard(const std::string&) override { return false; }
     std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern) override {
         return win32::listFilesMatching(folder, pattern);
     }

@@ -129,6 +129,8 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         onCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
         return 0;
+    case WM_NOTIFY:
+        return onNotify(*reinterpret_cast<const NMHDR*>(lp));
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wp));
         return 0;

@@ -20,7 +20,7 @@ constexpr wchar_t kRootClass[] = L"HalvornWindow";
 constexpr wchar_t kPanelClass[] = L"HalvornPanel";
 
 
-bool isTextual(Kind k) { return k != Kind::Timer && k != Kind::Frame && k != Kind::Picture; }
+bool isTextual(Kind k) { return k != Kind::Timer && k != Kind::Frame && k != Kind::Picture && k != Kind::ListView; }
 
 // The work area of the monitor the window opens on: its owner's, or the
 // primary one.
@@ -179,6 +179,7 @@ void SkinWindow::layout() {
         // The edit box works out its inner padding from its font anew.
         const UINT frame = e.def->kind == Kind::SkinEdit ? SWP_FRAMECHANGED : 0;
         SetWindowPos(e.hwnd, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE | frame);
+        if (e.def->kind == Kind::ListView) layoutListColumns(e.hwnd);
     }
     layoutTabHeaders();
     layoutSystemButtons();
@@ -291,6 +292,7 @@ void SkinWindow::createElements(bool onTabControl) {
         e.hwnd = createChild(*e.def, kElementId + static_cast<int>(i));
         // What the new window shows; apply() brings it to the state.
         e.shown.text = e.def->text ? e.def->text : "";
+        e.shown.rows.clear();
         e.shown.disabled = false;
         made.push_back(e.hwnd);
     }
@@ -335,6 +337,11 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
     case Kind::Picture:
         style |= SS_OWNERDRAW;
         break;
+    case Kind::ListView:
+        cls = WC_LISTVIEWW;
+        style |= LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | WS_TABSTOP;
+        exStyle = WS_EX_CLIENTEDGE;
+        break;
     case Kind::Frame:
     case Kind::Timer:
         return nullptr;
@@ -352,6 +359,7 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     }
     if (e.kind == Kind::Edit) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
+    if (e.kind == Kind::ListView) createListColumns(hwnd);
     if (e.kind == Kind::SkinEdit) attachWholeTextTip(hwnd, art_.font(e.font, dpi_));
     for (const char* live : ui_.def().liveLabels)
         if (live == std::string(e.name)) markLiveRegion(hwnd);
@@ -441,6 +449,8 @@ void SkinWindow::apply() {
         }
         if (e.def->kind == Kind::Frame) {
             if (now.text != e.shown.text) SetWindowTextW(hwnd_, widen(now.text).c_str());
+            // A handler closes its window by hiding the frame.
+            if (!now.visible && e.shown.visible) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
             e.shown = now;
             continue;
         }
@@ -452,6 +462,7 @@ void SkinWindow::apply() {
             SetWindowTextW(e.hwnd, widen(now.text).c_str());
             textShown(e);
         }
+        if (e.def->kind == Kind::ListView && now.rows != e.shown.rows) fillList(e, now.rows);
         if (now.colour != e.shown.colour) InvalidateRect(e.hwnd, nullptr, TRUE);
         if (now.disabled != e.shown.disabled) EnableWindow(e.hwnd, now.disabled ? FALSE : TRUE);
         e.shown = now;

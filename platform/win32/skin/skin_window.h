@@ -90,6 +90,11 @@ private:
     std::vector<HWND> reachableStops() const;
     void focusStop(HWND stop);
 
+    void createListColumns(HWND list);
+    void layoutListColumns(HWND list);
+    void fillList(Element& e, const std::vector<ListRow>& rows);
+    LRESULT onNotify(const NMHDR& header);
+
     void onCommand(int id, int code, HWND control);
     void onDrawItem(const DRAWITEMSTRUCT& item);
     LRESULT onColorStatic(HDC dc, HWND control);
@@ -106,6 +111,7 @@ private:
     HWND close_ = nullptr;
     int selectedPage_ = 0;
     bool applying_ = false;
+    bool fillingList_ = false;  // the rows' changes are ours, not the user's
     bool tabControlLater_ = false;  // its windows come after the first paint
     int dpi_ = 96;
 };

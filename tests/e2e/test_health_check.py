@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""The health check as a player meets it: the footer link that counts what
+the last scan found, the window that lists it with check boxes, cleaning
+with a backup on disk, undo, a game in Program Files whose config Windows
+keeps as a VirtualStore copy, a file the game holds open, and the window at
+100 % and 200 %. Every state on screen is also checked on disk.
+
+Run from the repository root after the 32-bit MinGW build in build/win32:
+    python3 tests/e2e/test_health_check.py -v
+"""
+
+import json
+import os
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import harness  # noqa: E402
+from harness import DIALOG_CLASS, MAIN_TITLE  # noqa: E402
+from test_display_scale import Picture  # noqa: E402
+from test_repair import (BOX_DEADLINE, GAME_FOLDER, LOADING, MESSAGE_TITLE, START_DEADLINE,  # noqa: E402
+                         STATUS_DEADLINE, GameFolderSteps, HeldFile, make_writable_and_remove, snapshot)
+
+LINK = "流氓体检"
+WINDOW_TITLE = "流氓体检"
+COLUMNS = ["文件", "内容", "说明"]
+CLEAN = "清理所选"
+UNDO = "撤销上次清理"
+COPY = "复制报告"
+CLOSE = "关闭"
+NOTHING_FOUND = "未发现流氓改动"
+CLEANED = "已清理"
+REPORT_COPIED = "报告已复制到剪贴板"
+BACKUP = "备份"
+BACKUP_RECORD = "备份记录.txt"  # what the folder holds, for the undo
+VIRTUAL_STORE = "（VirtualStore）"
+ERROR_RED = (0xDD, 0x13, 0x07)
+LINK_BLUE = (0x00, 0x00, 0xFF)
+
+# Check boxes as the list view reports them.
+NO_BOX, UNTICKED, TICKED = 0, 1, 2
+
+VK_ESCAPE = 0x1B
+SYSTEM_CLOSE_ID = 51
+WINDOW_SIZE = (740, 400)
+
+# A scan every 5 s while the interception runs; generous on a loaded machine.
+SCAN_DEADLINE = 30
+EXIT_DEADLINE = 30
+
+# What rogue servers write, and the player's own lines around it that must
+# stay byte for byte.
+AUTOEXEC = Path("cstrike") / "autoexec.cfg"
+AUTOEXEC_BYTES = b'echo "welcome"\r\nconnect 1.2.3.4:27015\r\nsensitivity "2.5"\r\n'
+AUTOEXEC_CLEAN = b'echo "welcome"\r\nsensitivity "2.5"\r\n'
+CONFIG = Path("cstrike") / "config.cfg"
+CONFIG_BYTES = (b'// This file is overwritten whenever you change your user settings in the game.\r\n'
+                b'unbindall\r\nbind "w" "+forward"\r\nbind "F1" "connect 5.6.7.8:27015"\r\n'
+                b'bind "MOUSE1" "+attack"\r\n')
+CONFIG_CLEAN = (b'// This file is overwritten whenever you change your user settings in the game.\r\n'
+                b'unbindall\r\nbind "w" "+forward"\r\nbind "MOUSE1" "+attack"\r\n')
+BROWSER = Path("platform") / "config" / "ServerBrowser.vdf"
+BROWSER_BYTES = (b'"Filters"\r\n{\r\n\t"Favorites"\r\n\t{\r\n\t\t"server"\r\n\t\t{\r\n'
+                 b'\t\t\t"name"\t\t"Rogue"\r\n\t\t\t"address"\t\t"9.9.9.9:27015"\r\n\t\t}\r\n\t}\r\n}\r\n')
+MODULE = Path("hook.asi")
+USERCONFIG = Path("cstrike") / "userconfig.cfg"
+USERCONFIG_BYTES = b'bind "F2" "buy ak47"\nalias go "connect 7.7.7.7:27015"\n'
+USERCONFIG_CLEAN = b'bind "F2" "buy ak47"\n'
+
+
+def linked(count):
+    return f"{LINK}（{count}）" if count else LINK
+
+
+class HealthSteps(GameFolderSteps):
+    """Looking at and working the health check from outside."""
+
+    def game(self, parent=None, name=GAME_FOLDER, files=None):
+        game = (parent or self.scratch) / name
+        game.mkdir(parents=True, exist_ok=True)
+        (game / "cstrike.exe").write_bytes(b"MZ")
+        for relative, content in (files or {}).items():
+            (game / relative).parent.mkdir(parents=True, exist_ok=True)
+            (game / relative).write_bytes(content)
+        return game
+
+    def start_with(self, game):
+        """Starts the program with the game folder already stored, as on a
+        player's second day; returns it once the cover has lifted."""
+        program = self.install()
+        program.store_file.write_bytes(self.h.wine.windows_path(game).encode("gbk"))
+        program.start(program.install_dir)
+        self.h.wait_until(lambda t: not t.control(self.main(t), LOADING)["visible"], START_DEADLINE,
+                          f"{LOADING!r} to disappear")
+        return program
+
+    def link(self, tree):
+        found = [c for c in tree.controls(self.main(tree)) if c["text"].startswith(LINK)]
+        if len(found) != 1:
+            raise LookupError(f"{len(found)} controls starting {LINK!r}")
+        return found[0]
+
+    def wait_link(self, count, timeout=SCAN_DEADLINE):
+        return self.h.wait_until(lambda t: self.link(t)["text"] == linked(count), timeout,
+                                 f"the link to read {linked(count)!r}")
+
+    def window(self, tree):
+        return tree.top(WINDOW_TITLE, cls=None)
+
+    def open_window(self):
+        tree = self.h.tree()
+        self.h.probe.click(self.link(tree)["hwnd"])
+        return self.h.wait_until(
+            lambda t: next((w for w in t.tops(title=WINDOW_TITLE, visible=True)
+                            if w["owner"] == self.main(t)["hwnd"]), None),
+            START_DEADLINE, f"the window {WINDOW_TITLE!r} owned by the main window")
+
+    def list_view(self, tree, window):
+        return tree.control(window, cls="SysListView32")
+
+    def rows(self, window):
+        tree = self.h.tree()
+        raw = self.h.probe._call("listview", self.list_view(tree, window)["hwnd"])
+        return json.loads(raw.decode("utf-8"))
+
+    def wait_rows(self, window, count):
+        def have(tree):
+            listed = self.rows(window)
+            return listed if len(listed["rows"]) == count else None
+        return self.h.wait_until(have, BOX_DEADLINE, f"{count} rows in the list")
+
+    def button(self, window, text):
+        tree = self.h.tree()
+        return tree.control(tree.top_by_hwnd(window["hwnd"]), text)
+
+    def press(self, window, text):
+        """Clicks the window's button; the title strip's own close button
+        is also called 关闭, and is not the one meant."""
+        def button(tree):
+            found = [c for c in tree.controls(tree.top_by_hwnd(window["hwnd"]), text, visible=True)
+                     if c["id"] != SYSTEM_CLOSE_ID]
+            return found[0] if len(found) == 1 else None
+        control = self.h.wait_until(button, BOX_DEADLINE, f"the button {text!r}")
+        self.h.probe.click(control["hwnd"])
+        return control
+
+    def answer_box(self):
+        """The program's message box: its text and whether it shows the
+        warning icon; closes it."""
+        hwnd, title, text = self.h.wait_message_box(self.main(self.h.tree())["pid"], BOX_DEADLINE)
+        self.assertEqual(title, MESSAGE_TITLE)
+        tree = self.h.tree()
+        icons = [c for c in tree.controls(tree.top_by_hwnd(hwnd), cls="Static") if c.get("icon")]
+        self.h.press_message_box_ok(hwnd)
+        return text, bool(icons)
+
+    def row_of(self, listed, relative):
+        for row in listed["rows"]:
+            if row["cells"][0] == relative:
+                return row
+        self.fail(f"no row for {relative!r} in {[r['cells'] for r in listed['rows']]}")
+
+    def backups(self, program):
+        root = program.install_dir / BACKUP
+        return sorted(p for p in root.iterdir() if p.is_dir()) if root.is_dir() else []
+
+    def link_colour(self, program, name):
+        tree = self.h.tree()
+        shot = self.h.screenshot(name, self.link(tree)["rect"])
+        picture = Picture(shot)
+        counts = {}
+        for y in range(picture.height):
+            for x in range(picture.width):
+                p = picture.pixel(x, y)
+                if p != (255, 255, 255):
+                    counts[p] = counts.get(p, 0) + 1
+        return max(counts, key=counts.get) if counts else None
+
+
+def near(a, b, tolerance=60):
+    return a is not None and sum(abs(x - y) for x, y in zip(a, b)) <= tolerance
+
+
+class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
+
+    def test_link_counts_window_lists_cleaning_backs_up_and_undo_restores(self):
+        game = self.game(files={AUTOEXEC: AUTOEXEC_BYTES, CONFIG: CONFIG_BYTES, BROWSER: BROWSER_BYTES,
+                                MODULE: b"MZ"})
+        program = self.start_with(game)
+        self.wait_link(4)
+        self.assertTrue(near(self.link_colour(program, "health-link-found"), ERROR_RED), "the count is red")
+
+        window = self.open_window()
+        listed = self.wait_rows(window, 4)
+        self.assertEqual([c["title"] for c in listed["columns"]], COLUMNS)
+        startup = self.row_of(listed, str(AUTOEXEC).replace("/", "\\"))
+        bind = self.row_of(listed, str(CONFIG).replace("/", "\\"))
+        favourite = self.row_of(listed, str(BROWSER).replace("/", "\\"))
+        module = self.row_of(listed, str(MODULE))
+        self.assertEqual(module["check"], NO_BOX, "a module is only shown: no check box")
+        self.assertIn("本程序不删除", module["cells"][2])
+        self.assertEqual(startup["cells"][1], "connect 1.2.3.4:27015")
+        self.assertIn("1.2.3.4:27015", startup["cells"][2])
+        self.assertIn("F1", bind["cells"][2])
+        self.assertEqual((startup["check"], bind["check"], favourite["check"]), (TICKED, TICKED, UNTICKED),
+                         "the player's own favourites are not ticked by default")
+        self.assertFalse(self.button(window, UNDO)["enabled"], "nothing to undo yet")
+        self.assertFalse(self.main(self.h.tree())["enabled"], "modal: the main window takes no input")
+        self.h.screenshot("health-window-found", window["rect"])
+        before = snapshot(game)
+
+        # Copy report: the whole list, a line a finding, on the clipboard.
+        self.press(window, COPY)
+        text, warned = self.answer_box()
+        self.assertIn(REPORT_COPIED, text)
+        report = json.loads(self.h.probe._call("clipboard").decode("utf-8"))["text"]
+        lines = [line for line in report.split("\r\n") if line.strip()]
+        self.assertEqual(len(lines), 1 + 4, f"a heading and a line a finding: {report!r}")
+        self.assertNotIn("\n", report.replace("\r\n", ""), "Windows line ends only")
+        self.assertIn("cstrike\\autoexec.cfg | 2 | connect 1.2.3.4:27015", lines[1])
+        self.assertIn("5.6.7.8:27015", lines[2])
+
+        # The player unticks the bind and tries to tick the module.
+        rows = [r["cells"][0] for r in listed["rows"]]
+        list_hwnd = self.list_view(self.h.tree(), window)["hwnd"]
+        self.h.probe._call("tickrow", list_hwnd, str(rows.index(str(CONFIG).replace("/", "\\"))), "0")
+        self.h.probe._call("tickrow", list_hwnd, str(rows.index(str(MODULE))), "1")
+        checks = [r["check"] for r in self.rows(window)["rows"]]
+        self.assertEqual(checks[rows.index(str(MODULE))], NO_BOX, "a module cannot be ticked")
+        self.assertEqual(checks[rows.index(str(CONFIG).replace("/", "\\"))], UNTICKED)
+
+        self.press(window, CLEAN)
+        text, warned = self.answer_box()
+        self.assertIn(CLEANED, text)
+        self.assertFalse(warned)
+        listed = self.wait_rows(window, 3)
+        self.assertEqual(sorted(r["cells"][0] for r in listed["rows"]),
+                         sorted([str(CONFIG).replace("/", "\\"), str(BROWSER).replace("/", "\\"), str(MODULE)]))
+        self.assertEqual(self.row_of(listed, str(CONFIG).replace("/", "\\"))["check"], UNTICKED,
+                         "the row the player unticked stays unticked after the rescan")
+        self.assertEqual((game / AUTOEXEC).read_bytes(), AUTOEXEC_CLEAN)
+        self.assertEqual((game / CONFIG).read_bytes(), CONFIG_BYTES, "unticked: left alone")
+        self.assertEqual((game / BROWSER).read_bytes(), BROWSER_BYTES, "unticked: left alone")
+        self.assertEqual((game / MODULE).read_bytes(), b"MZ")
+        backups = self.backups(program)
+        self.assertEqual(len(backups), 1, f"one backup folder: {backups}")
+        self.assertIn(backups[0].name, text, "the message names the backup folder")
+        saved = {k: v for k, v in snapshot(backups[0]).items() if k != BACKUP_RECORD}
+        self.assertEqual(saved, {"cstrike": None, str(AUTOEXEC): AUTOEXEC_BYTES},
+                         "the file as it was, and only the file that changed")
+        self.h.wait_until(lambda t: self.button(window, UNDO)["enabled"], BOX_DEADLINE, f"{UNDO!r} enabled")
+        self.wait_link(3)
+        self.h.screenshot("health-window-after-cleaning", window["rect"])
+
+        self.press(window, UNDO)
+        text, warned = self.answer_box()
+        self.assertFalse(warned, text)
+        self.wait_rows(window, 4)
+        self.assertEqual(snapshot(game), before, "undo puts every byte back")
+        self.wait_link(4)
+        self.assertEqual(len(self.backups(program)), 2, "what the undo replaced was backed up first")
+
+        # Escape closes the window and gives the input back.
+        tree = self.h.tree()
+        self.h.probe.key(self.list_view(tree, self.h.tree().top_by_hwnd(window["hwnd"]))["hwnd"], VK_ESCAPE)
+        self.h.wait_gone(window["hwnd"], BOX_DEADLINE, "the window to close on Escape")
+        self.h.wait_until(lambda t: self.main(t)["enabled"], BOX_DEADLINE, "the main window enabled again")
+        self.h.probe.click(self.h.tree().control(self.main(self.h.tree()), CLOSE)["hwnd"])
+        self.assertEqual(program.wait_exit(EXIT_DEADLINE), 0)
+
+    def test_nothing_found_and_a_hijack_written_while_the_interception_runs(self):
+        game = self.game(files={Path("cstrike_schinese") / "resource" / "x.txt": b""})
+        program = self.start_with(game)
+        self.wait_link(0)
+        window = self.open_window()
+        tree = self.h.tree()
+        top = tree.top_by_hwnd(window["hwnd"])
+        self.assertTrue(tree.control(top, NOTHING_FOUND)["visible"])
+        self.assertEqual(self.rows(window)["rows"], [])
+        self.assertFalse(tree.control(top, CLEAN)["enabled"])
+        self.h.screenshot("health-window-nothing-found", window["rect"])
+        self.press(window, CLOSE)
+        self.h.wait_gone(window["hwnd"], BOX_DEADLINE, "the window to close")
+        self.assertTrue(near(self.link_colour(program, "health-link-clean"), LINK_BLUE), "link colour")
+
+        # A hijack written during a game shows up while the interception runs.
+        self.h.click_text(self.main(self.h.tree())["hwnd"], "启动拦截", timeout=STATUS_DEADLINE)
+        (game / AUTOEXEC).parent.mkdir(parents=True, exist_ok=True)
+        (game / AUTOEXEC).write_bytes(AUTOEXEC_BYTES)
+        self.wait_link(1)
+        self.assertEqual((game / AUTOEXEC).read_bytes(), AUTOEXEC_BYTES, "a scan only reads")
+
+
+class ProtectedGameTest(HealthSteps, harness.ProgramTestCase):
+    """A game in Program Files (x86): Windows keeps the game's own writes
+    in the VirtualStore, and that copy is what the game reads."""
+
+    def prefix_folder(self, variable):
+        code, out, _ = self.h.wine.run(["cmd", "/c", f"echo %{variable}%"])
+        windows = out.decode("utf-8", "replace").strip()
+        code, out, _ = self.h.wine.run(["winepath", "-u", windows])
+        path = Path(out.decode("utf-8", "replace").strip())
+        if code != 0 or not path.is_dir():
+            raise harness.HarnessError(f"%{variable}% = {windows!r} is no folder here: {path}")
+        return path
+
+    def fresh(self, folder):
+        make_writable_and_remove(folder)
+        self.addCleanup(make_writable_and_remove, folder)
+        return folder
+
+    def test_virtual_store_copy_is_cleaned_and_a_held_file_is_reported(self):
+        name = f"HalvornHealth-{os.getpid()}"
+        game = self.fresh(self.prefix_folder("ProgramFiles(x86)") / name)
+        store = self.fresh(self.prefix_folder("LOCALAPPDATA") / "VirtualStore" / "Program Files (x86)" / name)
+        self.game(game.parent, game.name, {AUTOEXEC: AUTOEXEC_BYTES, USERCONFIG: b"// mine\r\n"})
+        (store / USERCONFIG).parent.mkdir(parents=True)
+        (store / USERCONFIG).write_bytes(USERCONFIG_BYTES)
+
+        program = self.start_with(game)
+        self.wait_link(2)
+        window = self.open_window()
+        listed = self.wait_rows(window, 2)
+        copy = self.row_of(listed, str(USERCONFIG).replace("/", "\\") + VIRTUAL_STORE)
+        self.assertEqual(copy["check"], TICKED)
+        self.assertEqual(copy["cells"][1], 'alias go "connect 7.7.7.7:27015"')
+        self.h.screenshot("health-window-virtual-store", window["rect"])
+
+        held = self.h.wine.windows_path(game / AUTOEXEC)
+        with HeldFile(self.h.wine, held):
+            self.press(window, CLEAN)
+            text, warned = self.answer_box()
+        self.assertTrue(warned, "a file that could not be cleaned is a warning")
+        self.assertIn("autoexec.cfg", text)
+        self.assertEqual((game / AUTOEXEC).read_bytes(), AUTOEXEC_BYTES, "held: untouched, not half-written")
+        self.assertEqual((store / USERCONFIG).read_bytes(), USERCONFIG_CLEAN, "the copy the game reads")
+        self.assertEqual((game / USERCONFIG).read_bytes(), b"// mine\r\n")
+        listed = self.wait_rows(window, 1)
+        self.assertEqual(listed["rows"][0]["cells"][0], str(AUTOEXEC).replace("/", "\\"))
+        self.wait_link(1)
+        self.assertFalse([p for p in game.rglob("*") if p.name.endswith(".tmp")], "no temporary file left")
+        self.press(window, CLOSE)
+        self.h.wait_gone(window["hwnd"], BOX_DEADLINE, "the window to close")
+
+
+class HealthWindowScaleTest(HealthSteps, harness.ProgramTestCase):
+    """The window at 100 % and 200 % in a prefix of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        own = harness.prefix_dir().parent / (harness.prefix_dir().name + "-health-scale")
+        cls.harness = harness.Harness(screen=(2560, 1600), prefix=own, copied_from=harness.prefix_dir()).start()
+
+    def test_window_scales_with_the_display(self):
+        widths = {}
+        for dpi in (96, 192):
+            with self.subTest(dpi=dpi):
+                self.h.wine.set_log_pixels(dpi)
+                game = self.game(self.scratch / f"at{dpi}", files={AUTOEXEC: AUTOEXEC_BYTES, CONFIG: CONFIG_BYTES})
+                program = self.start_with(game)
+                try:
+                    self.wait_link(2)
+                    link = self.link(self.h.tree())
+                    main = self.main(self.h.tree())
+                    self.h.screenshot(f"health-main-{dpi * 100 // 96}", main["rect"])
+                    window = self.open_window()
+                    listed = self.wait_rows(window, 2)
+                    left, top, right, bottom = window["rect"]
+                    self.assertLessEqual(abs(right - left - WINDOW_SIZE[0] * dpi / 96), 1)
+                    self.assertLessEqual(abs(bottom - top - WINDOW_SIZE[1] * dpi / 96), 1)
+                    widths[dpi] = [c["width"] for c in listed["columns"]]
+                    self.h.screenshot(f"health-window-{dpi * 100 // 96}", window["rect"])
+                    self.assertLessEqual(link["rect"][2], self.h.tree().control(main, "使用说明")["rect"][0])
+                    self.press(window, CLOSE)
+                    self.h.wait_gone(window["hwnd"], BOX_DEADLINE, "the window to close")
+                    self.h.probe.click(self.h.tree().control(self.main(self.h.tree()), CLOSE)["hwnd"])
+                    self.assertEqual(program.wait_exit(EXIT_DEADLINE), 0)
+                finally:
+                    self.stop_program(program)
+        self.assertEqual([2 * w for w in widths[96]], widths[192], "columns scale with the display")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/model/names.h"
+#include "app/model/texts.h"
+#include "app/model/windows.h"
+#include "fake_platform.h"
+#include "repair/health_check/cleaning_texts.h"
+#include "repair/health_check/health_window.h"
+#include "virtual_clock.h"
+
+namespace halvorn {
+namespace {
+
+using testing::FakePlatform;
+using testing::VirtualClock;
+
+const std::string kGame = "D:\\CS16";
+const std::string kOtherGame = "E:\\Games\\CS";
+const std::string kStore = "C:\\Tools\\Halvorn\\sc.ini";
+const std::string kAutoexec = "\\cstrike\\autoexec.cfg";
+const std::string kHijack = "connect 1.2.3.4:27015\r\n";
+
+class HealthCheckTest : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    App app{platform};
+    VirtualClock clock{app};
+
+    Ui& ui() { return app.ui(); }
+    void makeGame(const std::string& folder) { platform.files[folder + "\\cstrike.exe"] = {}; }
+    void hijack(const std::string& folder) {
+        platform.files[folder + kAutoexec] = FakePlatform::bytes("echo hi\r\n" + kHijack);
+    }
+    void startWith(const std::string& folder) {
+        platform.files[kStore] = FakePlatform::bytes(folder);
+    }
+    std::string link() { return ui().caption(el::healthLink); }
+    // Opens the window, lets `player` act in it, and keeps what it showed
+    // when the player was done.
+    void inWindow(std::function<void(Ui&, const std::function<void(const std::string&)>&)> player) {
+        platform.inHealthWindow = std::move(player);
+        clock.click(el::healthLink);
+    }
+};
+
+TEST_F(HealthCheckTest, LinkShowsTheCountOnlyAfterTheCoverLiftsOnACorrectFolder) {
+    makeGame(kGame);
+    hijack(kGame);
+    startWith(kGame);
+    const auto before = platform.files;
+
+    clock.advance(3999);
+    EXPECT_EQ(link(), text::healthCheck) << "nothing is scanned under the loading cover";
+    EXPECT_EQ(ui().colour(el::healthLink), kLinkBlue);
+
+    clock.advance(1001);  // the cover lifts at 4 s; the next check judges the folder
+    EXPECT_EQ(link(), "流氓体检（1）");
+    EXPECT_EQ(ui().colour(el::healthLink), kErrorRed);
+    EXPECT_EQ(platform.files, before) << "a scan only reads";
+    EXPECT_TRUE(platform.messages.empty()) << "a timer's scan never raises a message";
+}
+
+TEST_F(HealthCheckTest, FolderChangesRescanAndAWrongFolderTakesTheCountAway) {
+    makeGame(kGame);
+    hijack(kGame);
+    makeGame(kOtherGame);
+    startWith(kGame);
+    clock.advance(5000);
+    ASSERT_EQ(link(), "流氓体检（1）");
+
+    // A hijack written later is not seen without a reason to scan again.
+    platform.files[kGame + kAutoexec] = FakePlatform::bytes("connect 1.2.3.4\r\nconnect 5.6.7.8\r\n");
+    clock.advance(10000);
+    EXPECT_EQ(link(), "流氓体检（1）");
+
+    platform.pickerAnswers.push_back(kOtherGame);
+    clock.click(el::browseButton);
+    clock.advance(1000);
+    EXPECT_EQ(link(), text::healthCheck) << "the clean folder chosen now";
+    EXPECT_EQ(ui().colour(el::healthLink), kLinkBlue);
+
+    platform.pickerAnswers.push_back(std::string("F:\\nothing"));
+    clock.click(el::browseButton);
+    clock.advance(1000);
+    EXPECT_EQ(link(), text::healthCheck);
+
+    platform.pickerAnswers.push_back(kGame);
+    clock.click(el::browseButton);
+    clock.advance(1000);
+    EXPECT_EQ(link(), "流氓体检（2）") << "back to a correct folder: scanned anew";
+}
+
+TEST_F(HealthCheckTest, WhileTheInterceptionRunsAHijackShowsUpWithinFiveSeconds) {
+    makeGame(kGame);
+    startWith(kGame);
+    clock.advance(5000);
+    ASSERT_EQ(link(), text::healthCheck);
+    clock.click(el::interceptionButton);
+    ASSERT_EQ(ui().period(el::interceptionTimer), 1000);
+
+    clock.advance(2500);
+    hijack(kGame);  // the game wrote it during a match
+    clock.advance(2000);
+    EXPECT_EQ(link(), text::healthCheck) << "not yet five seconds since the last scan";
+    clock.advance(1000);
+    EXPECT_EQ(link(), "流氓体检（1）");
+}
+
+TEST_F(HealthCheckTest, OpeningTheWindowScansAndShowsOneRowAFinding) {
+    makeGame(kGame);
+    startWith(kGame);
+    clock.advance(5000);
+    hijack(kGame);  // after the last scan
+    std::vector<ListRow> rows;
+    std::string summary;
+    bool cleanDisabled = true;
+    inWindow([&](Ui& w, const auto&) {
+        rows = w.rows(el::healthList);
+        summary = w.caption(el::healthSummary);
+        cleanDisabled = w.disabled(el::cleanButton);
+    });
+    EXPECT_EQ(platform.healthWindowsOpened, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cells[0], "cstrike\\autoexec.cfg");
+    EXPECT_EQ(rows[0].cells[1], "connect 1.2.3.4:27015");
+    EXPECT_TRUE(rows[0].checkable);
+    EXPECT_TRUE(rows[0].checked);
+    EXPECT_FALSE(cleanDisabled);
+    EXPECT_NE(summary.find("发现 1 处"), std::string::npos) << summary;
+    EXPECT_EQ(link(), "流氓体检（1）") << "the link follows the window's scan";
+}
+
+TEST_F(HealthCheckTest, CleaningTellsTheOutcomeThenShowsWhatIsLeftInTheListAndTheLink) {
+    makeGame(kGame);
+    hijack(kGame);
+    startWith(kGame);
+    clock.advance(5000);
+    std::vector<ListRow> after;
+    bool undoBefore = false, undoAfter = false;
+    inWindow([&](Ui& w, const auto& click) {
+        undoBefore = !w.disabled(el::undoButton);
+        click(el::cleanButton);
+        after = w.rows(el::healthList);
+        undoAfter = !w.disabled(el::undoButton);
+        EXPECT_EQ(w.caption(el::healthSummary), text::nothingFound);
+    });
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_FALSE(platform.messages[0].warning);
+    EXPECT_EQ(FakePlatform::str(platform.files.at(kGame + kAutoexec)), "echo hi\r\n");
+    EXPECT_TRUE(after.empty());
+    EXPECT_FALSE(undoBefore);
+    EXPECT_TRUE(undoAfter);
+    EXPECT_EQ(link(), text::healthCheck);
+    EXPECT_EQ(ui().colour(el::healthLink), kLinkBlue);
+}
+
+TEST_F(HealthCheckTest, ARowThePlayerUntickedStaysUntickedAfterTheCleaning) {
+    makeGame(kGame);
+    hijack(kGame);
+    platform.files[kGame + "\\cstrike\\userconfig.cfg"] = FakePlatform::bytes("connect 5.6.7.8\r\n");
+    startWith(kGame);
+    clock.advance(5000);
+    std::vector<ListRow> after;
+    inWindow([&](Ui& w, const auto& click) {
+        auto rows = w.rows(el::healthList);
+        ASSERT_EQ(rows.size(), 2u);
+        for (auto& r : rows) r.checked = r.cells[0] == "cstrike\\autoexec.cfg";
+        w.setRows(el::healthList, rows);
+        click(el::cleanButton);
+        after = w.rows(el::healthList);
+    });
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].cells[0], "cstrike\\userconfig.cfg");
+    EXPECT_FALSE(after[0].checked) << "the player's choice outlives the rescan";
+}
+
+TEST_F(HealthCheckTest, UntickedRowsStayAndAFailedFileIsAWarning) {
+    makeGame(kGame);
+    platform.files[kGame + kAutoexec] = FakePlatform::bytes(kHijack + "connect 5.6.7.8\r\n");
+    startWith(kGame);
+    clock.advance(5000);
+    inWindow([&](Ui& w, const auto& click) {
+        auto rows = w.rows(el::healthList);
+        ASSERT_EQ(rows.size(), 2u);
+        for (auto& r : rows) r.checked = false;
+        w.setRows(el::healthList, rows);  // the player unticks both
+        click(el::cleanButton);
+        EXPECT_EQ(w.rows(el::healthList).size(), 2u) << "nothing ticked, nothing cleaned";
+    });
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, health::text::nothingTicked);
+
+    platform.messages.clear();
+    platform.failingWrites[kGame + kAutoexec] = FileResult::failure("另一个程序正在使用此文件，进程无法访问。", 32);
+    inWindow([&](Ui&, const auto& click) { click(el::cleanButton); });
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].warning);
+    EXPECT_EQ(link(), "流氓体检（2）") << "what could not be written is still there";
+}
+
+TEST_F(HealthCheckTest, CopyCloseAndAFolderThatIsNotAGame) {
+    makeGame(kGame);
+    hijack(kGame);
+    startWith(kGame);
+    clock.advance(5000);
+    bool closed = false;
+    inWindow([&](Ui& w, const auto& click) {
+        click(el::copyButton);
+        platform.clipboardBusy = true;
+        click(el::copyButton);
+        click(el::closeButton);
+        closed = !w.visible(el::frame);
+    });
+    ASSERT_EQ(platform.clipboard.size(), 1u);
+    EXPECT_EQ(platform.clipboard[0], health::reportText(health::scanGameFolder(platform, kGame)));
+    EXPECT_NE(platform.clipboard[0].find("connect 1.2.3.4:27015"), std::string::npos);
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_FALSE(platform.messages[0].warning);
+    EXPECT_TRUE(platform.messages[1].warning) << "a busy clipboard is said so";
+    EXPECT_TRUE(closed);
+
+    platform.files.erase(kGame + "\\cstrike.exe");
+    inWindow([&](Ui& w, const auto&) {
+        EXPECT_EQ(w.caption(el::healthSummary), text::folderNotChecked);
+        EXPECT_TRUE(w.rows(el::healthList).empty());
+        EXPECT_TRUE(w.disabled(el::cleanButton));
+        EXPECT_TRUE(w.disabled(el::copyButton));
+    });
+}
+
+// The rows follow the findings' own say on ticks and cleaning: a finding
+// that cannot be cleaned here has no check box and is never cleaned, even
+// when its row comes back ticked.
+TEST(HealthWindowRows, TicksFollowTheFindingsAndOnlyCleanableOnesAreCleaned) {
+    health::Scan scan;
+    auto finding = [](const char* file, bool copy, bool ticked, bool cleanable) {
+        health::Finding f{health::HijackKind::StartupConnect, file, copy, "", 1, "x", "y", ticked, cleanable, {}};
+        return f;
+    };
+    scan.findings = {finding("cstrike\\userconfig.cfg", true, true, true),
+                     finding("platform\\config\\ServerBrowser.vdf", false, false, true),
+                     finding("platform\\config\\MasterServers.vdf", false, true, false)};
+    scan.findings[1].content = "\"address\"\t\t\"9.9.9.9:27015\"";
+    Ui window(healthWindowDef());
+    health::showScan(window, scan, true, false);
+    const auto& rows = window.rows(el::healthList);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells[0], "cstrike\\userconfig.cfg（VirtualStore）");
+    EXPECT_EQ(rows[1].cells[0], "platform\\config\\ServerBrowser.vdf");
+    EXPECT_EQ(rows[1].cells[1], "\"address\"  \"9.9.9.9:27015\"") << "one line, no boxes for tabs";
+    EXPECT_TRUE(rows[0].checked);
+    EXPECT_FALSE(rows[1].checked);
+    EXPECT_FALSE(rows[2].checkable);
+    EXPECT_FALSE(rows[2].checked);
+    EXPECT_TRUE(window.disabled(el::undoButton));
+    EXPECT_EQ(health::tickedFindings(window, scan), (std::vector<std::size_t>{0}));
+
+    auto all = rows;
+    for (auto& r : all) r.checked = true;
+    window.setRows(el::healthList, all);
+    EXPECT_EQ(health::tickedFindings(window, scan), (std::vector<std::size_t>{0, 1}));
+
+    health::Scan shown;
+    shown.findings = {finding("platform\\config\\MasterServers.vdf", false, true, false)};
+    health::showScan(window, shown, true, true);
+    EXPECT_TRUE(window.disabled(el::cleanButton)) << "nothing here can be cleaned";
+    EXPECT_FALSE(window.disabled(el::undoButton));
+}
+
+}  // namespace
+}  // namespace halvorn
