@@ -1,0 +1,38 @@
+// The few pieces of the C++ runtime that would throw, given here as what
+// they come to in this program: an end. Nothing in Halvorn catches an
+// exception, and it is built without them, so a failed allocation or a
+// length past max_size ends the program whichever way it is reported. Taken
+// from libstdc++, each of these pieces links in exception objects, their
+// copy-on-write strings, the unwinder and the personality routine: some
+// 80 KB of the exe for a path that only ever ends in abort.
+#include <cstdlib>
+#include <new>
+
+namespace std {
+
+[[noreturn]] void __throw_bad_alloc() { std::abort(); }
+[[noreturn]] void __throw_bad_array_new_length() { std::abort(); }
+[[noreturn]] void __throw_length_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_logic_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_out_of_range(const char*) { std::abort(); }
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+[[noreturn]] void __throw_invalid_argument(const char*) { std::abort(); }
+[[noreturn]] void __throw_bad_function_call() { std::abort(); }
+
+}  // namespace std
+
+// The replaceable allocation functions: the library's own catch the
+// out-of-memory exception of the throwing form.
+void* operator new(std::size_t size) {
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    std::abort();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
