@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/scale.h"
+#include "app/model/texts.h"
 #include "app/model/ui.h"
 #include "app/model/windows.h"
 #include "platform/win32/skin/art.h"
@@ -81,6 +82,21 @@ void startWindows() {
         return true;
     }();
     (void)started;
+}
+
+// First, while nothing in this process has loaded oleacc yet: the skinned
+// windows do not start COM themselves, so the suite does not either.
+TEST(LiveRegion, IsMarkedWhenAScreenReaderFirstAsksNotBefore) {
+    startWindows();
+    Art art;
+    Ui ui{mainWindowDef()};
+    SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    runPendingMessages();
+    const HWND status = child(window.hwnd(), widen(text::statusInitial).c_str());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(GetModuleHandleW(L"oleacc.dll"), nullptr) << "accessibility was loaded before anyone asked";
+    SendMessageW(status, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    EXPECT_NE(GetModuleHandleW(L"oleacc.dll"), nullptr) << "a screen reader asked, and the label was not marked";
 }
 
 // The main window's pictures come ready to draw; they must show the same

@@ -7,6 +7,7 @@
 
 #include "app/model/scale.h"
 #include "platform/win32/skin/packed_image.h"
+#include "platform/win32/system/com.h"
 #include "platform/win32/system/text.h"
 #include "resources/resource_ids.h"
 
@@ -213,8 +214,8 @@ HICON Art::appIcon(int size) {
 IWICImagingFactory* Art::imaging() {
     if (!imagingTried_) {
         imagingTried_ = true;
-        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                    reinterpret_cast<void**>(&imaging_))))
+        if (FAILED(com::createInstance(CLSID_WICImagingFactory1, IID_IWICImagingFactory,
+                                       reinterpret_cast<void**>(&imaging_))))
             imaging_ = nullptr;
     }
     return imaging_;
