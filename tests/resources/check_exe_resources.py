@@ -167,14 +167,15 @@ class ExeResources(unittest.TestCase):
 
     def test_imports_only_system_dlls(self):
         system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
-                  "shlwapi.dll", "shell32.dll", "msvcrt.dll", "advapi32.dll", "uxtheme.dll"}
+                  "shell32.dll", "msvcrt.dll", "advapi32.dll", "uxtheme.dll"}
         self.assertLessEqual(set(self.pe.imports()), system)
 
     def test_com_accessibility_and_image_codecs_wait_for_their_first_use(self):
         # The folder picker, a dropped shortcut, the donation picture and a
         # screen reader load them from the system folder when they come; an
         # import would load them before the first paint in every run.
-        later = {"ole32.dll", "oleaut32.dll", "oleacc.dll", "windowscodecs.dll", "combase.dll", "shell32.dll"}
+        later = {"ole32.dll", "oleaut32.dll", "oleacc.dll", "windowscodecs.dll", "combase.dll", "shell32.dll",
+                 "shlwapi.dll"}
         self.assertEqual(set(self.pe.imports()) & later, set())
 
     def test_imports_nothing_windows_7_lacks(self):

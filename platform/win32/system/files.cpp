@@ -4,7 +4,6 @@
 #include "platform/win32/system/text.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <atomic>
 
@@ -281,7 +280,9 @@ bool pathExistsAnsi(const std::string& path) {
     std::optional<Bytes> ansi = utf8ToAnsi(path);
     if (!ansi || ansi->empty()) return false;
     ansi->push_back(0);
-    return PathFileExistsA(reinterpret_cast<const char*>(ansi->data())) == TRUE;
+    // What PathFileExistsA asks, without loading shlwapi (and shcore
+    // behind it) before the first paint for this one call.
+    return GetFileAttributesA(reinterpret_cast<const char*>(ansi->data())) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace halvorn::win32
