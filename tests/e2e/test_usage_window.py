@@ -56,10 +56,17 @@ GAME_FOLDER = "反恐 精英"
 
 
 def loaded_dlls(program):
-    """The DLLs mapped into the running program, lower-case, read from its
-    Linux process: under Wine the launched process is the program itself."""
-    maps = Path(f"/proc/{program.process.pid}/maps").read_text()
-    return {line.rsplit("/", 1)[-1].lower() for line in maps.splitlines() if line.lower().endswith(".dll")}
+    """The DLLs mapped into the running program, lower-case, read from the
+    Linux process that maps its exe (a 64-bit program is started apart from
+    the launcher, so the launched process need not be it)."""
+    for maps_file in Path("/proc").glob("[0-9]*/maps"):
+        try:
+            maps = maps_file.read_text()
+        except OSError:  # gone, or not ours to read
+            continue
+        if str(program.exe) in maps:
+            return {line.rsplit("/", 1)[-1].lower() for line in maps.splitlines() if line.lower().endswith(".dll")}
+    raise LookupError(f"no process maps {program.exe}")
 
 
 def centre(rect):
