@@ -63,11 +63,15 @@ int fontHeight(HWND h) {
     return -lf.lfHeight;
 }
 
-// A new window makes what lies under its loading cover once the messages
-// after its first paint have run.
-void runPendingMessages() {
+// A new window makes what lies under its loading cover once its first
+// frame is out, when its thread next waits: until then, messages run.
+void runUntilCreated(HWND top) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    while (!child(top, L"浏览") && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
 }
 
 void changeDpi(HWND top, int dpi, RECT suggested) {
@@ -91,7 +95,7 @@ TEST(LiveRegion, IsMarkedWhenAScreenReaderFirstAsksNotBefore) {
     Art art;
     Ui ui{mainWindowDef()};
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
-    runPendingMessages();
+    runUntilCreated(window.hwnd());
     const HWND status = child(window.hwnd(), widen(text::statusInitial).c_str());
     ASSERT_TRUE(status);
     EXPECT_EQ(GetModuleHandleW(L"oleacc.dll"), nullptr) << "accessibility was loaded before anyone asked";
@@ -173,7 +177,7 @@ protected:
 
 TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
-    runPendingMessages();
+    runUntilCreated(window.hwnd());
     const HWND top = window.hwnd();
     const HWND browse = child(top, L"浏览");
     const HWND close = child(top, L"关闭");
@@ -214,7 +218,7 @@ TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
 
 TEST_F(SkinWindowDpi, FontsOfAScaleNoWindowShowsAnyMoreAreDeleted) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
-    runPendingMessages();
+    runUntilCreated(window.hwnd());
     const HWND browse = child(window.hwnd(), L"浏览");
     ASSERT_TRUE(browse);
     const HGDIOBJ first = reinterpret_cast<HGDIOBJ>(SendMessageW(browse, WM_GETFONT, 0, 0));
