@@ -15,6 +15,7 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have rsvg-convert || need+=(librsvg2-bin)
 have icotool || need+=(icoutils)
 have convert || need+=(imagemagick)
+have python3 || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -71,6 +72,13 @@ for i in 0 1 2 3; do
     save_png "$work/caption.png" "sys_${states[$k]}_${pcts[$i]}.png" \
       -crop "${cell}x${cell}+$((k * cell))+${tops[$i]}" +repage
   done
+done
+
+# What the main window draws goes into the exe ready to draw: premultiplied,
+# top-down and packed (pack_pixels.py), so the first paint needs no image
+# codec. The PNGs stay as the reference the pixels are checked against.
+for png in "$out"/leaves_title_*.png "$out"/icon_*.png "$out"/sys_*.png; do
+  python3 "$here/pack_pixels.py" "$png" "${png%.png}.pix"
 done
 
 # Program icon: 16, 32 and 48 px, 256 colours with a 1-bit mask. The mask is

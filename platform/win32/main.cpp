@@ -1,7 +1,6 @@
 // Start-up and shutdown: one main window, run until it closes, exit 0.
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
 
 #include "app/app.h"
 #include "app/model/texts.h"
@@ -9,6 +8,7 @@
 #include "platform/win32/skin/dpi.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/skin/skin_window.h"
+#include "platform/win32/system/com.h"
 #include "platform/win32/system/startup.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
@@ -50,7 +50,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     // The program takes no command line and reads no environment.
     becomePerMonitorDpiAware();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     SkinWindow::registerClasses();
@@ -84,6 +83,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                                  std::string(text::runningFromArchive) + "\r\n" + unpacked + "\r\n" + text::extractFirst);
         runMessagesUntil([&] { return window.closed(); });
     }
-    CoUninitialize();
+    com::stop();
     return 0;
 }

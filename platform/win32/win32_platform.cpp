@@ -5,6 +5,7 @@
 
 #include "app/model/texts.h"
 #include "app/model/windows.h"
+#include "platform/win32/system/com.h"
 #include "platform/win32/system/files.h"
 #include "platform/win32/system/known_folders.h"
 #include "platform/win32/message_loop.h"
@@ -50,8 +51,7 @@ HWND Win32Platform::owner() const {
 
 std::optional<std::string> Win32Platform::pickFolder(const std::string& title, const std::string& startFolder) {
     ComPtr<IFileOpenDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                reinterpret_cast<void**>(dialog.put()))))
+    if (FAILED(com::createInstance(CLSID_FileOpenDialog, IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.put()))))
         return std::nullopt;
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
@@ -65,7 +65,7 @@ std::optional<std::string> Win32Platform::pickFolder(const std::string& title, c
     PWSTR path = nullptr;
     if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
     const std::wstring chosen = path;
-    CoTaskMemFree(path);
+    com::freeTaskMemory(path);
 
     // Some pickers hand back a typed path that does not exist.
     if (!isFolder(chosen)) {

@@ -1,7 +1,13 @@
 // The second yardstick for start-up: the least a program with a Chinese UI
 // must do before its first pixel. Besides the bare window's work it finds a
 // Chinese face that exists, makes a font of it and draws one line of text.
+// Built a second time with HALVORN_VISUAL_STYLES, it also loads the common
+// controls 6 through its manifest, as the program must for visual styles:
+// the difference between the two is the price of those alone.
 #include <windows.h>
+#ifdef HALVORN_VISUAL_STYLES
+#include <commctrl.h>
+#endif
 
 namespace {
 
@@ -68,6 +74,10 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+#ifdef HALVORN_VISUAL_STYLES
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+#endif
     font = chineseFont();
     WNDCLASSW wc{};
     wc.lpfnWndProc = proc;

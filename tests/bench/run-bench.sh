@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Prints Halvorn's start-up to first paint, its memory once idle and its size
-# under Wine, beside two yardsticks built the same way: a bare window, and a
-# window that draws a line of Chinese in a CJK face (the least a program with
-# this UI must do). Figures only: it fails only when something cannot run.
+# under Wine, beside yardsticks built the same way: a bare window, a window
+# that draws a line of Chinese in a CJK face (the least a program with this
+# UI must do: the budget is set against it), and that window again with the
+# common controls 6 the program's manifest asks for (what visual styles
+# alone cost). Figures only: it fails only when something cannot run.
 #   run-bench.sh MINGW_BUILD [EXE]
 # The bench programs come from MINGW_BUILD; the exe measured is EXE, else
 # $HALVORN_BENCH_EXE, else MINGW_BUILD's own halvorn.exe. Measure the 32-bit
@@ -11,13 +13,14 @@ set -euo pipefail
 win_build=$(realpath "$1")
 exe=$(realpath "${2:-${HALVORN_BENCH_EXE:-$win_build/platform/win32/halvorn.exe}}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${HALVORN_BENCH_RUNS:-9}
+runs=${HALVORN_BENCH_RUNS:-15}
 idle_ms=5000  # past the loading cover's four seconds: the program is idle then
-budget_ratio=1.3
+budget_ratio=1.15
 budget_bytes=$((300 * 1024))
 
 bench="$win_build/tests/bench"
-for f in "$exe" "$bench/bare_window.exe" "$bench/anchor_window.exe" "$bench/first_paint.exe"; do
+yardsticks=(bare_window.exe anchor_window.exe styled_anchor_window.exe)
+for f in "$exe" "${yardsticks[@]/#/$bench/}" "$bench/first_paint.exe"; do
   [ -f "$f" ] || { echo "missing: $f (build the MinGW build with its tests first)" >&2; exit 1; }
 done
 
@@ -51,7 +54,7 @@ export DISPLAY="$display"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
 cp "$exe" "$scratch/halvorn.exe"
-cp "$bench/bare_window.exe" "$bench/anchor_window.exe" "$bench/first_paint.exe" "$scratch/"
+cp "${yardsticks[@]/#/$bench/}" "$bench/first_paint.exe" "$scratch/"
 cd "$scratch"
 size() { stat -c %s "$1"; }
 echo "halvorn: $exe ($(bits "$exe")-bit)"
@@ -61,15 +64,18 @@ echo "imports: $(x86_64-w64-mingw32-objdump -p halvorn.exe | awk '/DLL Name/ {pr
 # captured pipe open; one started here, apart, keeps it clean.
 wineserver -p >/dev/null 2>&1 </dev/null
 # Warm Wine and its font cache; a hiccup here is no figure, so it is let pass.
-wine first_paint.exe 1 0 bare_window.exe anchor_window.exe halvorn.exe >/dev/null 2>&1 || true
-wine first_paint.exe "$runs" "$idle_ms" bare_window.exe anchor_window.exe halvorn.exe | tr -d '\r' >figures.tsv
+wine first_paint.exe 1 0 "${yardsticks[@]}" halvorn.exe >/dev/null 2>&1 || true
+wine first_paint.exe "$runs" "$idle_ms" "${yardsticks[@]}" halvorn.exe | tr -d '\r' >figures.tsv
 
 awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
     -v size_bare="$(size bare_window.exe)" -v size_anchor="$(size anchor_window.exe)" \
+    -v size_styled="$(size styled_anchor_window.exe)" \
     -v size_halvorn="$(size halvorn.exe)" '
   BEGIN {
-    label["bare_window.exe"] = "bare window"; label["anchor_window.exe"] = "CJK anchor"; label["halvorn.exe"] = "halvorn"
-    bytes["bare_window.exe"] = size_bare; bytes["anchor_window.exe"] = size_anchor; bytes["halvorn.exe"] = size_halvorn
+    label["bare_window.exe"] = "bare window"; label["anchor_window.exe"] = "CJK anchor"
+    label["styled_anchor_window.exe"] = "  + styles"; label["halvorn.exe"] = "halvorn"
+    bytes["bare_window.exe"] = size_bare; bytes["anchor_window.exe"] = size_anchor
+    bytes["styled_anchor_window.exe"] = size_styled; bytes["halvorn.exe"] = size_halvorn
     printf "%-12s %-32s %-18s %s\n", "", "first paint: median (min-max, runs)", "working set idle", "exe size"
   }
   { paint[$1] = $2; fastest[$1] = $3; ws[$1] = $6
@@ -79,11 +85,17 @@ awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
     a = "anchor_window.exe"; h = "halvorn.exe"
     if (paint[a] > 0 && ws[a] > 0 && (h in paint)) {
       rp = paint[h] / paint[a]; rw = ws[h] / ws[a]
-      printf "halvorn / anchor: first paint %.2fx, working set %.2fx (budget <= %.1fx each: %s, %s)\n",
+      printf "halvorn / anchor: first paint %.2fx, working set %.2fx (budget <= %.2fx each: %s, %s)\n",
              rp, rw, budget, verdict(rp, budget), verdict(rw, budget)
       # On a busy machine the medians wander; the fastest runs show the
       # work each program cannot avoid.
       if (fastest[a] > 0) printf "fastest runs: halvorn / anchor %.2fx\n", fastest[h] / fastest[a]
+      # The common controls 6 are a price the manifest must pay; what is
+      # left beyond the styled anchor is the program itself.
+      s = "styled_anchor_window.exe"
+      if (paint[s] > 0 && ws[s] > 0)
+        printf "visual styles alone: styled anchor / anchor: first paint %.2fx, working set %.2fx; halvorn / styled anchor: %.2fx, %.2fx\n",
+               paint[s] / paint[a], ws[s] / ws[a], paint[h] / paint[s], ws[h] / ws[s]
     }
     printf "halvorn exe size: %d bytes = %.0f KiB (budget <= %d KiB: %s)\n",
            size_halvorn, size_halvorn / 1024, budget_bytes / 1024, verdict(size_halvorn, budget_bytes)

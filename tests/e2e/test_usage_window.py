@@ -55,6 +55,20 @@ NOTHING_HAPPENS_SECONDS = 4
 GAME_FOLDER = "反恐 精英"
 
 
+def loaded_dlls(program):
+    """The DLLs mapped into the running program, lower-case, read from the
+    Linux process that maps its exe (a 64-bit program is started apart from
+    the launcher, so the launched process need not be it)."""
+    for maps_file in Path("/proc").glob("[0-9]*/maps"):
+        try:
+            maps = maps_file.read_text()
+        except OSError:  # gone, or not ours to read
+            continue
+        if str(program.exe) in maps:
+            return {line.rsplit("/", 1)[-1].lower() for line in maps.splitlines() if line.lower().endswith(".dll")}
+    raise LookupError(f"no process maps {program.exe}")
+
+
 def centre(rect):
     left, top, right, bottom = rect
     return (left + right) // 2, (top + bottom) // 2
@@ -224,6 +238,19 @@ class UsageWindowTest(Steps, harness.ProgramTestCase):
                 tree = self.wait_usage_closed(usage, how)
                 self.assertEqual([harness.describe(w) for w in tree.tops(title=USAGE_TITLE)], [],
                                  "a second usage window opened while the first was open")
+        self.close_program(program)
+
+    def test_the_image_codec_waits_for_the_donation_picture_and_accessibility_for_a_screen_reader(self):
+        program = self.install()
+        self.launch(program)
+        self.wait_status(INVALID)  # the first page settled, its pictures drawn
+        later = {"windowscodecs.dll", "oleacc.dll", "oleaut32.dll"}
+        self.assertEqual(loaded_dlls(program) & later, set(), "loaded for the main window")
+        usage = self.open_usage()
+        self.h.wait_until(lambda t: "windowscodecs.dll" in loaded_dlls(program) or None, START_DEADLINE,
+                          "the image codec to load for the donation picture")
+        self.close_by_button(usage)
+        self.wait_usage_closed(usage, "close button")
         self.close_program(program)
 
     def test_main_window_takes_no_clicks_but_keeps_judging_the_folder_while_usage_window_is_open(self):

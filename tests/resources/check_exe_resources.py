@@ -146,7 +146,19 @@ class ExeResources(unittest.TestCase):
 
     def test_pictures_are_embedded(self):
         pictures = self.res[RT_RCDATA]
-        self.assertTrue(all(p[:8] == b"\x89PNG\r\n\x1a\n" for k, p in pictures.items() if k != 120))
+        # The main window's pictures come packed, ready to draw, one per
+        # scale (100, 125, 150, 200 %), each at the size it is drawn at: its
+        # width and height lead the packed pixels.
+        sets = {200: [16, 20, 24, 32], 240: [20, 25, 30, 40], 244: [20, 25, 30, 40], 248: [20, 25, 30, 40]}
+        sets.update({210 + 4 * look: [30, 38, 45, 60] for look in range(6)})  # close and minimize, 3 looks each
+        for first, sizes in sets.items():
+            for i, px in enumerate(sizes):
+                with self.subTest(resource=first + i):
+                    packed = pictures[first + i]
+                    self.assertEqual(struct.unpack_from("<HH", packed), (px, px))
+                    self.assertGreater(len(packed), 4, "no pixels")
+        self.assertEqual(set(pictures), {i for first, sizes in sets.items() for i in range(first, first + len(sizes))}
+                         | {120})
         donation = pictures[120]
         self.assertEqual(donation[:2], b"\xff\xd8")
         sof = donation.index(b"\xff\xc0")
@@ -154,9 +166,17 @@ class ExeResources(unittest.TestCase):
         self.assertEqual((width, height, components), (614, 414, 3))
 
     def test_imports_only_system_dlls(self):
-        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll",
-                  "shlwapi.dll", "shell32.dll", "msvcrt.dll", "advapi32.dll", "uxtheme.dll"}
+        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
+                  "shell32.dll", "msvcrt.dll", "advapi32.dll", "uxtheme.dll"}
         self.assertLessEqual(set(self.pe.imports()), system)
+
+    def test_com_accessibility_and_image_codecs_wait_for_their_first_use(self):
+        # The folder picker, a dropped shortcut, the donation picture and a
+        # screen reader load them from the system folder when they come; an
+        # import would load them before the first paint in every run.
+        later = {"ole32.dll", "oleaut32.dll", "oleacc.dll", "windowscodecs.dll", "combase.dll", "shell32.dll",
+                 "shlwapi.dll"}
+        self.assertEqual(set(self.pe.imports()) & later, set())
 
     def test_imports_nothing_windows_7_lacks(self):
         # Newer functions are looked up at run time; an import of one would

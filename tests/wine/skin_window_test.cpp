@@ -5,13 +5,18 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <wincodec.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/model/scale.h"
+#include "app/model/texts.h"
 #include "app/model/ui.h"
 #include "app/model/windows.h"
 #include "platform/win32/system/text.h"
@@ -59,25 +64,113 @@ int fontHeight(HWND h) {
     return -lf.lfHeight;
 }
 
-// A new window makes what lies under its loading cover once the messages
-// after its first paint have run.
-void runPendingMessages() {
+// A new window makes what lies under its loading cover once its first
+// frame is out, when its thread next waits: until then, messages run.
+void runUntilCreated(HWND top) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    while (!child(top, L"浏览") && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
 }
 
 void changeDpi(HWND top, int dpi, RECT suggested) {
     SendMessageW(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
-class SkinWindowDpi : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+void startWindows() {
+    static const bool started = [] {
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
         SkinWindow::registerClasses();
+        return true;
+    }();
+    (void)started;
+}
+
+// First, while nothing in this process has loaded oleacc yet: the skinned
+// windows do not start COM themselves, so the suite does not either.
+TEST(LiveRegion, IsMarkedWhenAScreenReaderFirstAsksNotBefore) {
+    startWindows();
+    Art art;
+    Ui ui{mainWindowDef()};
+    SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    runUntilCreated(window.hwnd());
+    const HWND status = child(window.hwnd(), widen(text::statusInitial).c_str());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(GetModuleHandleW(L"oleacc.dll"), nullptr) << "accessibility was loaded before anyone asked";
+    SendMessageW(status, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    EXPECT_NE(GetModuleHandleW(L"oleacc.dll"), nullptr) << "a screen reader asked, and the label was not marked";
+}
+
+// The main window's pictures come ready to draw; they must show the same
+// pixels the image codec made of the rendered PNGs, at every scale.
+TEST(PackedPictures, AreThePixelsTheImageCodecDecodesFromTheRenderedPngs) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    IWICImagingFactory* wic = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IWICImagingFactory, reinterpret_cast<void**>(&wic))));
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring folder(exe);
+    folder = folder.substr(0, folder.find_last_of(L'\\')) + L"\\rendered\\";
+
+    Art art;
+    using Picture = std::function<const Bitmap*(int dpi)>;
+    auto sys = [&](SysButton which, ButtonLook look) { return [&art, which, look](int dpi) { return art.sysButton(which, look, dpi); }; };
+    auto icon = [&](Icon which) { return [&art, which](int dpi) { return art.icon(which, dpi); }; };
+    const std::vector<std::pair<const wchar_t*, Picture>> pictures = {
+        {L"leaves_title", [&art](int dpi) { return art.titleIcon(dpi); }},
+        {L"sys_close_normal", sys(SysButton::Close, ButtonLook::Normal)},
+        {L"sys_close_hover", sys(SysButton::Close, ButtonLook::Hover)},
+        {L"sys_close_pressed", sys(SysButton::Close, ButtonLook::Pressed)},
+        {L"sys_min_normal", sys(SysButton::Minimize, ButtonLook::Normal)},
+        {L"sys_min_hover", sys(SysButton::Minimize, ButtonLook::Hover)},
+        {L"sys_min_pressed", sys(SysButton::Minimize, ButtonLook::Pressed)},
+        {L"icon_leaves", icon(Icon::Leaves)},
+        {L"icon_tick", icon(Icon::Tick)},
+        {L"icon_peach", icon(Icon::Peach)},
+    };
+    const std::pair<const wchar_t*, int> scales[] = {{L"100", 96}, {L"125", 120}, {L"150", 144}, {L"200", 192}};
+    for (const auto& [name, drawn] : pictures) {
+        for (const auto& [percent, dpi] : scales) {
+            const std::wstring png = folder + name + L"_" + percent + L".png";
+            SCOPED_TRACE(narrow(png));
+            IWICBitmapDecoder* decoder = nullptr;
+            IWICBitmapFrameDecode* frame = nullptr;
+            IWICFormatConverter* converter = nullptr;
+            ASSERT_TRUE(SUCCEEDED(wic->CreateDecoderFromFilename(png.c_str(), nullptr, GENERIC_READ,
+                                                                 WICDecodeMetadataCacheOnDemand, &decoder)));
+            ASSERT_TRUE(SUCCEEDED(decoder->GetFrame(0, &frame)));
+            ASSERT_TRUE(SUCCEEDED(wic->CreateFormatConverter(&converter)));
+            ASSERT_TRUE(SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                                        nullptr, 0.0, WICBitmapPaletteTypeCustom)));
+            UINT width = 0, height = 0;
+            converter->GetSize(&width, &height);
+            std::vector<BYTE> decoded(width * height * 4);
+            ASSERT_TRUE(SUCCEEDED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(decoded.size()),
+                                                        decoded.data())));
+            converter->Release();
+            frame->Release();
+            decoder->Release();
+
+            const Bitmap* bitmap = drawn(dpi);
+            ASSERT_TRUE(bitmap);
+            DIBSECTION dib{};
+            ASSERT_EQ(GetObjectW(bitmap->handle, sizeof(dib), &dib), static_cast<int>(sizeof(dib)));
+            EXPECT_EQ(dib.dsBmih.biBitCount, 32);
+            ASSERT_EQ(bitmap->width, static_cast<int>(width));
+            ASSERT_EQ(bitmap->height, static_cast<int>(height));
+            EXPECT_EQ(std::memcmp(dib.dsBm.bmBits, decoded.data(), decoded.size()), 0) << "other pixels";
+        }
     }
+    wic->Release();
+}
+
+class SkinWindowDpi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startWindows(); }
 
     Art art;
     Ui ui{mainWindowDef()};
@@ -85,7 +178,7 @@ protected:
 
 TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
-    runPendingMessages();
+    runUntilCreated(window.hwnd());
     const HWND top = window.hwnd();
     const HWND browse = child(top, L"浏览");
     const HWND close = child(top, L"关闭");
@@ -126,7 +219,7 @@ TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
 
 TEST_F(SkinWindowDpi, FontsOfAScaleNoWindowShowsAnyMoreAreDeleted) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
-    runPendingMessages();
+    runUntilCreated(window.hwnd());
     const HWND browse = child(window.hwnd(), L"浏览");
     ASSERT_TRUE(browse);
     const HGDIOBJ first = reinterpret_cast<HGDIOBJ>(SendMessageW(browse, WM_GETFONT, 0, 0));
@@ -163,7 +256,7 @@ BOOL CALLBACK sortEdit(HWND h, LPARAM lp) {
 // whether it runs elevated.
 TEST_F(SkinWindowDpi, AStartThatTakesOverReadsTheFolderTheRunningWindowShows) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
-    runPendingMessages();
+    runUntilCreated(window.hwnd());
     Edits edits;
     EnumChildWindows(window.hwnd(), sortEdit, reinterpret_cast<LPARAM>(&edits));
     ASSERT_TRUE(edits.readOnly) << "no path box";

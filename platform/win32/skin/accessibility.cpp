@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include "platform/win32/system/com.h"
 #include "platform/win32/system/system_functions.h"
 
 namespace halvorn::win32 {
@@ -160,7 +161,8 @@ private:
 
 LRESULT answerObjectRequest(HWND header, WPARAM wp) {
     const Oleacc& o = oleacc();
-    if (!o.createStd || !o.lresultFromObject) return 0;
+    // The answer is marshalled to the asking process: COM must run here.
+    if (!o.createStd || !o.lresultFromObject || !com::start()) return 0;
     IAccessible* inner = nullptr;
     if (FAILED(o.createStd(header, OBJID_CLIENT, kIidAccessible, reinterpret_cast<void**>(&inner))) || !inner)
         return 0;
@@ -188,19 +190,42 @@ LRESULT CALLBACK pageTabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
 template <class F>
 void withPropServices(F&& use) {
     IAccPropServices* services = nullptr;
-    if (FAILED(CoCreateInstance(kClsidAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIidAccPropServices,
-                                reinterpret_cast<void**>(&services))) ||
+    if (FAILED(com::createInstance(kClsidAccPropServices, kIidAccPropServices, reinterpret_cast<void**>(&services))) ||
         !services)
         return;
     use(*services);
     services->Release();
 }
 
-LRESULT CALLBACK liveRegionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+void annotateAsLiveRegion(HWND label) {
+    VARIANT polite{};
+    polite.vt = VT_I4;
+    polite.lVal = kLivePolite;
+    withPropServices([&](IAccPropServices& s) {
+        s.SetHwndProp(label, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
+    });
+}
+
+// The subclass's data tells whether the label has been annotated. A
+// screen reader asks a window for its object before it reads it, so the
+// annotation (which needs COM and oleacc) waits for the first such request
+// and the runs without a reader never load them.
+LRESULT CALLBACK liveRegionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR annotated) {
+    if (msg == WM_GETOBJECT && !annotated) {
+        SetWindowSubclass(hwnd, liveRegionProc, kLiveRegionSubclass, 1);
+        annotateAsLiveRegion(hwnd);
+        // Asked again from the top, so that whatever the annotation put
+        // in front of this window answers this request too.
+        return SendMessageW(hwnd, msg, wp, lp);
+    }
     if (msg == WM_NCDESTROY) {
         // The annotation outlives the window unless taken back.
-        MSAAPROPID props[] = {kLiveSettingProperty};
-        withPropServices([&](IAccPropServices& s) { s.ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 1); });
+        if (annotated) {
+            MSAAPROPID props[] = {kLiveSettingProperty};
+            withPropServices([&](IAccPropServices& s) {
+                s.ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 1);
+            });
+        }
         RemoveWindowSubclass(hwnd, liveRegionProc, kLiveRegionSubclass);
     }
     return DefSubclassProc(hwnd, msg, wp, lp);
@@ -236,15 +261,7 @@ void setPageTabSelected(HWND header, bool selected) {
     if (selected) NotifyWinEvent(EVENT_OBJECT_SELECTION, header, OBJID_CLIENT, CHILDID_SELF);
 }
 
-void markLiveRegion(HWND label) {
-    VARIANT polite{};
-    polite.vt = VT_I4;
-    polite.lVal = kLivePolite;
-    withPropServices([&](IAccPropServices& s) {
-        s.SetHwndProp(label, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
-    });
-    SetWindowSubclass(label, liveRegionProc, kLiveRegionSubclass, 0);
-}
+void markLiveRegion(HWND label) { SetWindowSubclass(label, liveRegionProc, kLiveRegionSubclass, 0); }
 
 void announceLiveChange(HWND label) {
     NotifyWinEvent(hasLiveRegions() ? kEventLiveRegionChanged : EVENT_OBJECT_NAMECHANGE, label, OBJID_CLIENT,

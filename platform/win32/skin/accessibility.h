@@ -14,7 +14,8 @@ void announceAsPageTab(HWND header);
 void setPageTabSelected(HWND header, bool selected);
 
 // The label is a polite live region: its new captions are read out
-// without the focus moving there.
+// without the focus moving there. Screen readers learn so from the first
+// time one asks about the label.
 void markLiveRegion(HWND label);
 
 // Tells screen readers that the live region's caption has just changed.

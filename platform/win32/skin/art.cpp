@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "app/model/scale.h"
+#include "platform/win32/skin/packed_image.h"
+#include "platform/win32/system/com.h"
 #include "platform/win32/system/text.h"
 #include "resources/resource_ids.h"
 
@@ -47,20 +49,53 @@ struct ComPtr {
     }
 };
 
-// The resource's bytes live as long as the module; the stream reads them
-// in place.
-bool decodeResource(IWICImagingFactory* wic, int resourceId, ComPtr<IWICBitmapSource>& out) {
+// The resource's bytes live as long as the module: they are read in place.
+const BYTE* resourceBytes(int resourceId, DWORD& size) {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(resourceId), RT_RCDATA);
-    if (!found) return false;
-    const DWORD size = SizeofResource(module, found);
-    auto* data = static_cast<BYTE*>(LockResource(LoadResource(module, found)));
+    if (!found) return nullptr;
+    size = SizeofResource(module, found);
+    return static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+}
+
+// A top-down 32-bpp DIB section, the layout GdiAlphaBlend takes
+// premultiplied pixels in.
+HBITMAP newDibSection(UINT width, UINT height, void*& bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+Bitmap unpackResource(int resourceId) {
+    DWORD size = 0;
+    const BYTE* data = resourceBytes(resourceId, size);
+    const PackedImage packed = readPackedImage(data, data ? size : 0);
+    if (!packed.width) return {};
+    void* bits = nullptr;
+    HBITMAP dib = newDibSection(static_cast<UINT>(packed.width), static_cast<UINT>(packed.height), bits);
+    if (!dib) return {};
+    if (!unpackPixels(packed, static_cast<std::uint32_t*>(bits))) {
+        DeleteObject(dib);
+        return {};
+    }
+    return Bitmap{dib, packed.width, packed.height};
+}
+
+bool decodeResource(IWICImagingFactory* wic, int resourceId, ComPtr<IWICBitmapSource>& out) {
+    DWORD size = 0;
+    const BYTE* data = resourceBytes(resourceId, size);
     if (!data || !size) return false;
     ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapDecoder> decoder;
     ComPtr<IWICBitmapFrameDecode> frame;
     ComPtr<IWICFormatConverter> converter;
-    if (FAILED(wic->CreateStream(stream.put())) || FAILED(stream->InitializeFromMemory(data, size)) ||
+    if (FAILED(wic->CreateStream(stream.put())) || FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), size)) ||
         FAILED(wic->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put())) ||
         FAILED(decoder->GetFrame(0, frame.put())) || FAILED(wic->CreateFormatConverter(converter.put())) ||
         FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
@@ -73,15 +108,8 @@ bool decodeResource(IWICImagingFactory* wic, int resourceId, ComPtr<IWICBitmapSo
 Bitmap toDibSection(IWICBitmapSource* source) {
     UINT width = 0, height = 0;
     if (FAILED(source->GetSize(&width, &height)) || !width || !height) return {};
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = static_cast<LONG>(width);
-    info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down, as WIC hands rows out
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = newDibSection(width, height, bits);
     if (!dib) return {};
     const UINT stride = width * 4;
     if (FAILED(source->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
@@ -182,11 +210,12 @@ HICON Art::appIcon(int size) {
 
 // The first factory: the second one does not exist on Windows 7. COM
 // loads it from the system's registered path, never the program's folder.
+// Only the donation picture needs it, so it comes with the usage window.
 IWICImagingFactory* Art::imaging() {
     if (!imagingTried_) {
         imagingTried_ = true;
-        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                    reinterpret_cast<void**>(&imaging_))))
+        if (FAILED(com::createInstance(CLSID_WICImagingFactory1, IID_IWICImagingFactory,
+                                       reinterpret_cast<void**>(&imaging_))))
             imaging_ = nullptr;
     }
     return imaging_;
@@ -194,13 +223,7 @@ IWICImagingFactory* Art::imaging() {
 
 const Bitmap* Art::image(int resourceId) {
     auto it = images_.find(resourceId);
-    if (it == images_.end()) {
-        Bitmap decoded;
-        ComPtr<IWICBitmapSource> source;
-        if (IWICImagingFactory* wic = imaging())
-            if (decodeResource(wic, resourceId, source)) decoded = toDibSection(source.get());
-        it = images_.emplace(resourceId, decoded).first;
-    }
+    if (it == images_.end()) it = images_.emplace(resourceId, unpackResource(resourceId)).first;
     return it->second.handle ? &it->second : nullptr;
 }
 

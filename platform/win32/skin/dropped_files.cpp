@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/win32/system/com.h"
 #include "platform/win32/system/shell.h"
 #include "platform/win32/skin/skin_window.h"
 #include "platform/win32/system/text.h"
@@ -23,8 +24,7 @@ std::wstring shortcutTarget(const std::wstring& path) {
     if (!endsWithLnk(path)) return path;
     std::wstring target;
     IShellLinkW* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
+    if (SUCCEEDED(com::createInstance(CLSID_ShellLink, IID_IShellLinkW, reinterpret_cast<void**>(&link)))) {
         IPersistFile* file = nullptr;
         if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
             wchar_t buffer[MAX_PATH] = {};

@@ -10,8 +10,11 @@ inline constexpr int kCloseId = 51;
 inline constexpr int kHeaderId = 60;    // + page
 inline constexpr int kElementId = 100;  // + index in the definition
 
-// Posted by a new window to itself: what its first paint does without
-// comes after it.
-inline constexpr UINT kFinishCreating = WM_APP + 1;
+// Set by a new window on itself: what its first frame does without comes
+// after it. A timer rather than a posted message, because its message comes
+// only once the queue is empty: the window's painting has reached the
+// screen by then (Wine shows it when the thread next waits). Below
+// kElementId, so no element's timer has its id.
+inline constexpr UINT_PTR kFinishCreatingTimer = 1;
 
 }  // namespace halvorn::win32

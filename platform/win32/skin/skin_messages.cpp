@@ -118,9 +118,6 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
         ScreenToClient(hwnd_, &p);
         return p.y < px(skin::titleHeight) ? HTCAPTION : HTCLIENT;
     }
-    case kFinishCreating:
-        finishCreating();
-        return 0;
     case WM_DPICHANGED:
         // Moved to a monitor of another scale, or the scale changed: take
         // the size the system proposes and lay everything out anew.
@@ -140,6 +137,11 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC:
         return onColorStatic(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
     case WM_TIMER: {
+        if (wp == kFinishCreatingTimer) {
+            KillTimer(hwnd_, kFinishCreatingTimer);
+            finishCreating();
+            return 0;
+        }
         Element* e = byId(static_cast<int>(wp));
         if (e && e->def->kind == Kind::Timer && events_.ticked) {
             events_.ticked(e->def->name);

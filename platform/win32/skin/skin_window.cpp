@@ -118,7 +118,7 @@ SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
                             GetModuleHandleW(nullptr), this);
     createSystemButtons();
     createChildren();
-    PostMessageW(hwnd_, kFinishCreating, 0, 0);
+    SetTimer(hwnd_, kFinishCreatingTimer, USER_TIMER_MINIMUM, nullptr);
     // The scale asked for beforehand was the desktop's or the owner's; the
     // monitor the window landed on may have its own.
     if (hwnd_ && dpiOf(hwnd_) != dpi_) changeDpi(dpiOf(hwnd_), nullptr);

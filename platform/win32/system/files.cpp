@@ -6,7 +6,6 @@
 #include "platform/win32/system/text.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -516,7 +515,9 @@ bool pathExistsAnsi(const std::string& path) {
     // through the long form, still only for a path the code page carries.
     if (ansi->size() >= MAX_PATH) return GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     ansi->push_back(0);
-    return PathFileExistsA(reinterpret_cast<const char*>(ansi->data())) == TRUE;
+    // What PathFileExistsA asks, without loading shlwapi (and shcore
+    // behind it) before the first paint for this one call.
+    return GetFileAttributesA(reinterpret_cast<const char*>(ansi->data())) != INVALID_FILE_ATTRIBUTES;
 }
 
 // ---------------------------------------------------------------------------

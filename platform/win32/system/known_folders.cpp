@@ -1,5 +1,6 @@
 #include "platform/win32/system/known_folders.h"
 
+#include "platform/win32/system/com.h"
 #include "platform/win32/system/shell.h"
 #include "platform/win32/system/text.h"
 
@@ -16,7 +17,7 @@ std::string knownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::string folder;
     if (SUCCEEDED(shell::getKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) folder = narrow(path);
-    CoTaskMemFree(path);
+    com::freeTaskMemory(path);
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     return folder;
 }
