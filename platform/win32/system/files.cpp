@@ -305,13 +305,12 @@ std::optional<Bytes> readWholeFile(const std::string& path, std::size_t limit) {
     if (!file.valid()) return std::nullopt;
     // Devices and pipes open like files but are nothing to read whole.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file.get(), &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return std::nullopt;
-    }
-    const unsigned long long size =
-        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    // A folder never gets here: without backup semantics it does not open.
+    // The size alone is asked, which costs far less than the whole
+    // information under Wine (the health check reads dozens of files).
+    LARGE_INTEGER sizeNow;
+    if (!GetFileSizeEx(file.get(), &sizeNow) || sizeNow.QuadPart < 0) return std::nullopt;
+    const unsigned long long size = static_cast<unsigned long long>(sizeNow.QuadPart);
     if (size > limit) return std::nullopt;
 
     // The size is only a hint: the file may grow while we read, so the limit
