@@ -206,12 +206,28 @@ const std::vector<std::string>& ourMasters() {
     return masters;
 }
 
+bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && sameIgnoringAsciiCase(text.substr(text.size() - tail.size()), tail);
+}
+
+// The game ships its list naming the publisher's own masters by name
+// (hlmaster.valvesoftware.com, hl1master.steampowered.com ...). They no
+// longer answer, which is what the repair mends, but they are nobody's
+// hijack, and no one else can name a host in those domains.
+bool isTheGamesOwnMaster(std::string_view address) {
+    const std::string_view host = address.substr(0, address.find(':'));
+    for (std::string_view domain : {"valvesoftware.com", "steampowered.com"})
+        if (sameIgnoringAsciiCase(host, domain) || endsWithIgnoringAsciiCase(host, "." + std::string(domain)))
+            return true;
+    return false;
+}
+
 bool isOurMaster(std::string_view address) {
     while (!address.empty() && address.front() == ' ') address.remove_prefix(1);
     while (!address.empty() && address.back() == ' ') address.remove_suffix(1);
     for (const std::string& ours : ourMasters())
         if (sameIgnoringAsciiCase(address, ours)) return true;
-    return false;
+    return isTheGamesOwnMaster(address);
 }
 
 std::vector<Hit> masterHits(std::string_view text, const std::vector<Item>& items) {

@@ -345,6 +345,16 @@ std::string without(std::string text, std::string_view part) {
     return text;
 }
 
+// As the game ships it: the publisher's masters by name.
+const std::string kStockMasterList =
+    "\"MasterServers\"\r\n{\r\n\t\"hl1\"\r\n\t{\r\n"
+    "\t\t\"0\"\r\n\t\t{\r\n\t\t\t\"addr\"\t\t\"hlmaster.valvesoftware.com:27010\"\r\n\t\t}\r\n"
+    "\t\t\"1\"\r\n\t\t{\r\n\t\t\t\"addr\"\t\t\"HL1MASTER.steampowered.com:27010\"\r\n\t\t}\r\n"
+    "\t}\r\n}\r\n";
+const std::string kLookalikeMasterList =
+    "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n\t\t\"0\"\n\t\t{\n"
+    "\t\t\t\"addr\"\t\t\"hlmaster.valvesoftware.com.example.cn:27010\"\n\t\t}\n\t}\n}\n";
+
 std::vector<KeyValuesCase> keyValuesCases() {
     const std::string menu = attackedGameMenu();
     const std::string stockPlusHarmless = without(without(menu, kAdItem), kRetryItem);
@@ -386,6 +396,11 @@ std::vector<KeyValuesCase> keyValuesCases() {
         {"unclosed menu", FileFormat::Menu, menu.substr(0, menu.size() - 3), {}, menu.substr(0, menu.size() - 3)},
 
         {"our master list", FileFormat::MasterList, ourList, {}, ourList},
+        {"the game's own master list", FileFormat::MasterList, kStockMasterList, {}, kStockMasterList},
+        {"a lookalike of the game's masters", FileFormat::MasterList, kLookalikeMasterList,
+         {{R, "\"addr\"\t\t\"hlmaster.valvesoftware.com.example.cn:27010\"",
+           "hlmaster.valvesoftware.com.example.cn:27010", "", 7}},
+         kLookalikeMasterList},
         {"rogue masters", FileFormat::MasterList, std::string(kRogueMasterList),
          {{R, "\"addr\"\t\t\"66.66.66.66:27010\"", "66.66.66.66:27010", "", 11},
           {R, "\"addr\"\t\t\"master.example.cn:27011\"", "master.example.cn:27011", "", 18}},
