@@ -92,4 +92,12 @@ std::string undoMessage(const UndoOutcome& outcome);
 // content, explanation. What a player pastes into a forum.
 std::string reportText(const Scan& scan);
 
+// The file as the list and the report name it: a VirtualStore copy with
+// its mark after the path.
+std::string shownFile(const Finding& finding);
+
+// The text on one line, as a list row and a report line need it: tabs and
+// line breaks become blanks.
+std::string oneLine(std::string text);
+
 }  // namespace halvorn::health

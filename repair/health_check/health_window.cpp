@@ -28,18 +28,10 @@ std::string summaryOf(const Scan& scan, bool folderCorrect) {
     return halvorn::text::foundBefore + std::to_string(scan.findings.size()) + halvorn::text::foundAfter;
 }
 
-// A list row shows one line: a tab or line break in what the file holds
-// would show as a box.
-std::string oneLine(std::string s) {
-    for (char& c : s)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    return s;
-}
-
 ListRow rowOf(const Finding& f) {
     ListRow row;
     row.cells.reserve(3);
-    row.cells.push_back(f.virtualStoreCopy ? f.file + health::text::virtualStoreMark : f.file);
+    row.cells.push_back(shownFile(f));
     row.cells.push_back(oneLine(f.content));
     row.cells.push_back(f.explanation);
     row.checkable = f.cleanable;

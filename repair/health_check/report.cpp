@@ -7,21 +7,23 @@ namespace {
 constexpr const char* kLine = "\r\n";
 constexpr const char* kBetween = " | ";
 
-// One finding stays one line however its content was written.
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (const char c : text) line += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
-    return line;
+}  // namespace
+
+std::string shownFile(const Finding& finding) {
+    return finding.virtualStoreCopy ? finding.file + text::virtualStoreMark : finding.file;
 }
 
-}  // namespace
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return text;
+}
 
 std::string reportText(const Scan& scan) {
     std::string report = scan.findings.empty() ? text::nothingFound : text::reportHeading;
     report += kLine;
     for (const Finding& finding : scan.findings) {
-        report += finding.file;
-        if (finding.virtualStoreCopy) report += text::virtualStoreMark;
+        report += shownFile(finding);
         report += kBetween;
         report += finding.line > 0 ? std::to_string(finding.line) : std::string("-");
         report += kBetween;

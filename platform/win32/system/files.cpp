@@ -57,6 +57,31 @@ DWORD lastErrorOr(DWORD fallback) {
 
 FileResult failureFor(DWORD error) { return FileResult::failure(systemErrorText(error), error); }
 
+// Writes all of `content`, flushes it to disk and closes the file: the
+// system's error of the first step that failed, or ERROR_SUCCESS.
+DWORD writeFlushAndClose(Handle& file, const Bytes& content) {
+    DWORD error = ERROR_SUCCESS;
+    const unsigned char* next = content.data();
+    std::size_t left = content.size();
+    while (left > 0 && error == ERROR_SUCCESS) {
+        const DWORD want = left >= kIoPiece ? kIoPiece : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!WriteFile(file.get(), next, want, &wrote, nullptr)) {
+            error = lastErrorOr(ERROR_WRITE_FAULT);
+        } else if (wrote == 0) {
+            // No progress and no error: do not spin.
+            error = ERROR_WRITE_FAULT;
+        } else {
+            next += wrote;
+            left -= wrote;
+        }
+    }
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = lastErrorOr(ERROR_WRITE_FAULT);
+    if (!file.close() && error == ERROR_SUCCESS) error = lastErrorOr(ERROR_WRITE_FAULT);
+    return error;
+}
+
+
 bool endsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
 }
@@ -409,26 +434,9 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content, 
     };
 
     Handle file(created);
-    DWORD error = ERROR_SUCCESS;
-    const unsigned char* next = content.data();
-    std::size_t left = content.size();
-    while (left > 0 && error == ERROR_SUCCESS) {
-        const DWORD want = left >= kIoPiece ? kIoPiece : static_cast<DWORD>(left);
-        DWORD wrote = 0;
-        if (!WriteFile(file.get(), next, want, &wrote, nullptr)) {
-            error = lastErrorOr(ERROR_WRITE_FAULT);
-        } else if (wrote == 0) {
-            // No progress and no error: do not spin.
-            error = ERROR_WRITE_FAULT;
-        } else {
-            next += wrote;
-            left -= wrote;
-        }
-    }
     // The bytes must be on disk before the rename makes them the file, or a
     // crash could leave an empty file where the old one was.
-    if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = lastErrorOr(ERROR_WRITE_FAULT);
-    if (!file.close() && error == ERROR_SUCCESS) error = lastErrorOr(ERROR_WRITE_FAULT);
+    DWORD error = writeFlushAndClose(file, content);
     if (error != ERROR_SUCCESS) return failWith(error);
 
     // The rename below replaces a link itself rather than what it points
@@ -621,23 +629,7 @@ FileResult createNewFileWith(const std::string& path, const Bytes& content) {
     Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return failureFor(lastErrorOr(ERROR_CANNOT_MAKE));
-    DWORD error = ERROR_SUCCESS;
-    const unsigned char* next = content.data();
-    std::size_t left = content.size();
-    while (left > 0 && error == ERROR_SUCCESS) {
-        const DWORD want = left >= kIoPiece ? kIoPiece : static_cast<DWORD>(left);
-        DWORD wrote = 0;
-        if (!WriteFile(file.get(), next, want, &wrote, nullptr)) {
-            error = lastErrorOr(ERROR_WRITE_FAULT);
-        } else if (wrote == 0) {
-            error = ERROR_WRITE_FAULT;
-        } else {
-            next += wrote;
-            left -= wrote;
-        }
-    }
-    if (error == ERROR_SUCCESS && !FlushFileBuffers(file.get())) error = lastErrorOr(ERROR_WRITE_FAULT);
-    if (!file.close() && error == ERROR_SUCCESS) error = lastErrorOr(ERROR_WRITE_FAULT);
+    const DWORD error = writeFlushAndClose(file, content);
     if (error != ERROR_SUCCESS) {
         // Ours alone: nobody could open it while we held it unshared.
         DeleteFileW(target.c_str());

@@ -44,17 +44,6 @@ const Bytes* scannedContent(const Scan& scan, const std::string& path) {
     return nullptr;
 }
 
-std::string shown(const Finding& finding) {
-    return finding.virtualStoreCopy ? finding.file + text::virtualStoreMark : finding.file;
-}
-
-FileOutcome failed(FileOutcome outcome, const std::string& reason, unsigned long code = 0) {
-    outcome.ok = false;
-    outcome.reason = reason;
-    outcome.code = code;
-    return outcome;
-}
-
 class Cleaner {
 public:
     explicit Cleaner(Platform& platform) : platform_(platform) {}
@@ -62,7 +51,7 @@ public:
     FileOutcome clean(const Scan& scan, const FileToClean& file) {
         const Finding& finding = *file.first;
         FileOutcome outcome;
-        outcome.file = shown(finding);
+        outcome.file = shownFile(finding);
 
         const Bytes* scanned = scannedContent(scan, finding.path);
         const std::optional<Bytes> now = platform_.readFile(finding.path, kFileLimit);
@@ -179,6 +168,13 @@ std::string cleaningMessage(const CleaningOutcome& outcome) {
         }
     }
     return message;
+}
+
+FileOutcome failed(FileOutcome outcome, const std::string& reason, unsigned long code) {
+    outcome.ok = false;
+    outcome.reason = reason;
+    outcome.code = code;
+    return outcome;
 }
 
 }  // namespace halvorn::health

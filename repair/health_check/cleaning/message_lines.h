@@ -11,6 +11,9 @@ namespace halvorn::health {
 // error, each on a line of its own.
 void addProblem(std::string& lines, const FileOutcome& file);
 
+// The outcome of a file that was not done, with the reason.
+FileOutcome failed(FileOutcome outcome, const std::string& reason, unsigned long code = 0);
+
 // An empty line, the lead and the lines; nothing without lines.
 void addSection(std::string& message, const char* lead, const std::string& lines);
 

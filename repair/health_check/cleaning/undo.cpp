@@ -9,13 +9,6 @@ namespace {
 
 constexpr const char* kLine = "\r\n";
 
-FileOutcome failed(FileOutcome outcome, const std::string& reason, unsigned long code = 0) {
-    outcome.ok = false;
-    outcome.reason = reason;
-    outcome.code = code;
-    return outcome;
-}
-
 bool plain(const FileAttributes& a) { return !a.readOnly && !a.hidden && !a.system; }
 
 // The folder a restored file must stay inside, so that no link placed below
