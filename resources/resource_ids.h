@@ -19,3 +19,7 @@
 #define IDR_ICON_PEACH 248
 
 #define IDR_DONATION 120
+
+// The manifest that asks for the common controls 6, made active around the
+// windows that show them (the process's own manifest does not ask for them).
+#define IDR_STYLED_CONTROLS_MANIFEST 17

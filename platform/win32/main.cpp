@@ -1,6 +1,5 @@
 // Start-up and shutdown: one main window, run until it closes, exit 0.
 #include <windows.h>
-#include <commctrl.h>
 
 #include "app/app.h"
 #include "app/model/texts.h"
@@ -9,6 +8,7 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/skin/skin_window.h"
 #include "platform/win32/system/com.h"
+#include "platform/win32/system/common_controls.h"
 #include "platform/win32/system/startup.h"
 #include "platform/win32/system/text.h"
 #include "platform/win32/win32_platform.h"
@@ -32,10 +32,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         switch (chooseStart(instance.found(), self, other ? elevationOfWindow(other) : Elevation::Unknown)) {
             case StartChoice::Run:
                 break;
-            case StartChoice::SayAdministratorRunning:
+            case StartChoice::SayAdministratorRunning: {
+                controls::StyledScope styled;
                 MessageBoxW(nullptr, widen(text::alreadyRunningAsAdministrator).c_str(),
                             widen(text::messageTitle).c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
                 return 0;
+            }
             case StartChoice::BringOtherForward:
                 SingleInstance::activateOther();
                 return 0;
@@ -50,8 +52,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     // The program takes no command line and reads no environment.
     becomePerMonitorDpiAware();
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
     SkinWindow::registerClasses();
     {
         Art art;

@@ -6,6 +6,7 @@
 #include "app/model/texts.h"
 #include "app/model/windows.h"
 #include "platform/win32/system/com.h"
+#include "platform/win32/system/common_controls.h"
 #include "platform/win32/system/files.h"
 #include "platform/win32/system/known_folders.h"
 #include "platform/win32/message_loop.h"
@@ -50,6 +51,7 @@ HWND Win32Platform::owner() const {
 }
 
 std::optional<std::string> Win32Platform::pickFolder(const std::string& title, const std::string& startFolder) {
+    controls::StyledScope styled;
     ComPtr<IFileOpenDialog> dialog;
     if (FAILED(com::createInstance(CLSID_FileOpenDialog, IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.put()))))
         return std::nullopt;
@@ -76,10 +78,12 @@ std::optional<std::string> Win32Platform::pickFolder(const std::string& title, c
 }
 
 void Win32Platform::showMessage(const std::string& title, const std::string& text) {
+    controls::StyledScope styled;
     MessageBoxW(owner(), widen(text).c_str(), widen(title).c_str(), MB_OK);
 }
 
 void Win32Platform::showWarning(const std::string& title, const std::string& text) {
+    controls::StyledScope styled;
     MessageBoxW(owner(), widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONWARNING);
 }
 
@@ -147,6 +151,7 @@ std::wstring withCrLf(const std::wstring& text) {
 void Win32Platform::openUsageWindow() {
     if (usageOpen_) return;  // one at a time, whatever reaches us
     usageOpen_ = true;
+    controls::StyledScope styled;
     Ui ui(usageWindowDef());
     SkinWindow usage(ui, art_, WindowEvents{}, main_);
     runModal(usage, main_);
@@ -156,12 +161,10 @@ void Win32Platform::openUsageWindow() {
 void Win32Platform::openHealthWindow(Ui& window, const std::function<void(const std::string&)>& clicked) {
     if (healthOpen_) return;
     healthOpen_ = true;
+    controls::StyledScope styled;
     // The list view's class is registered only now: nothing of it may
     // slow the start-up of a program most runs never open this window in.
-    if (!listViewsRegistered_) {
-        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
-        listViewsRegistered_ = InitCommonControlsEx(&controls) != FALSE;
-    }
+    if (!listViewsRegistered_) listViewsRegistered_ = controls::registerClasses(ICC_LISTVIEW_CLASSES);
     SkinWindow health(window, art_, WindowEvents{clicked, nullptr, nullptr}, main_);
     runModal(health, main_);
     healthOpen_ = false;

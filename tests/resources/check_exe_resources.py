@@ -129,12 +129,22 @@ class ExeResources(unittest.TestCase):
         self.assertEqual((pms >> 16, pms & 0xFFFF, pls >> 16, pls & 0xFFFF), (1, 0, 0, 0))
         self.assertIn("1.0.0.0".encode("utf-16-le"), block)
 
-    def test_manifest_asks_for_common_controls_6_as_invoker_on_windows_7_and_later(self):
+    def test_manifest_runs_as_invoker_on_windows_7_and_later(self):
         manifest = self.res[RT_MANIFEST][1].decode("utf-8")
-        self.assertRegex(manifest, r'name="Microsoft\.Windows\.Common-Controls"\s+version="6\.0\.0\.0"')
         self.assertIn('level="asInvoker"', manifest)
         for windows in ("35138b9a-5d96-4fbd-8e2d-a2440225f93a", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
             self.assertIn(windows, manifest)
+
+    def test_common_controls_6_are_asked_for_by_the_manifest_the_program_makes_active_not_the_process_own(self):
+        # The process's own manifest would load them at the first window of
+        # every start; the program activates the other one around the
+        # windows that show them (resource id 17 in resource_ids.h).
+        common_controls = r'name="Microsoft\.Windows\.Common-Controls"\s+version="6\.0\.0\.0"'
+        self.assertNotRegex(self.res[RT_MANIFEST][1].decode("utf-8"), common_controls)
+        self.assertIn(17, self.res[RT_MANIFEST])
+        styled = self.res[RT_MANIFEST][17].decode("utf-8")
+        self.assertRegex(styled, common_controls)
+        self.assertIn('publicKeyToken="6595b64144ccf1df"', styled)
 
     def test_manifest_makes_the_program_per_monitor_dpi_aware_with_a_fallback(self):
         root = ET.fromstring(self.res[RT_MANIFEST][1])
@@ -166,16 +176,17 @@ class ExeResources(unittest.TestCase):
         self.assertEqual((width, height, components), (614, 414, 3))
 
     def test_imports_only_system_dlls(self):
-        system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
+        system = {"kernel32.dll", "user32.dll", "gdi32.dll",
                   "shell32.dll", "msvcrt.dll", "advapi32.dll", "uxtheme.dll"}
         self.assertLessEqual(set(self.pe.imports()), system)
 
-    def test_com_accessibility_and_image_codecs_wait_for_their_first_use(self):
-        # The folder picker, a dropped shortcut, the donation picture and a
-        # screen reader load them from the system folder when they come; an
-        # import would load them before the first paint in every run.
+    def test_com_accessibility_image_codecs_and_common_controls_wait_for_their_first_use(self):
+        # The folder picker, a dropped shortcut, the donation picture, a
+        # message box, the path box's tip and a screen reader load them
+        # when they come; an import would load them before the first paint
+        # in every run.
         later = {"ole32.dll", "oleaut32.dll", "oleacc.dll", "windowscodecs.dll", "combase.dll", "shell32.dll",
-                 "shlwapi.dll"}
+                 "shlwapi.dll", "comctl32.dll"}
         self.assertEqual(set(self.pe.imports()) & later, set())
 
     def test_imports_nothing_windows_7_lacks(self):

@@ -22,6 +22,7 @@
 #include "platform/win32/system/text.h"
 #include "platform/win32/skin/art.h"
 #include "platform/win32/skin/skin_window.h"
+#include "platform/win32/skin/subclass.h"
 #include "platform/win32/system/startup.h"
 
 namespace halvorn::win32 {
@@ -81,8 +82,6 @@ void changeDpi(HWND top, int dpi, RECT suggested) {
 
 void startWindows() {
     static const bool started = [] {
-        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
         SkinWindow::registerClasses();
         return true;
     }();
@@ -102,6 +101,102 @@ TEST(LiveRegion, IsMarkedWhenAScreenReaderFirstAsksNotBefore) {
     EXPECT_EQ(GetModuleHandleW(L"oleacc.dll"), nullptr) << "accessibility was loaded before anyone asked";
     SendMessageW(status, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
     EXPECT_NE(GetModuleHandleW(L"oleacc.dll"), nullptr) << "a screen reader asked, and the label was not marked";
+}
+
+BOOL CALLBACK matchReadOnlyEdit(HWND h, LPARAM lp) {
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (lstrcmpiW(cls, L"Edit") == 0 && (GetWindowLongW(h, GWL_STYLE) & ES_READONLY)) {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct TipSearch {
+    HWND top;
+    HWND tip = nullptr;
+};
+
+BOOL CALLBACK matchOwnedTip(HWND h, LPARAM lp) {
+    auto* search = reinterpret_cast<TipSearch*>(lp);
+    wchar_t cls[32] = {};
+    GetClassNameW(h, cls, 32);
+    if (lstrcmpiW(cls, TOOLTIPS_CLASSW) == 0 && GetWindow(h, GW_OWNER) == search->top) search->tip = h;
+    return search->tip == nullptr;
+}
+
+HWND ownedTip(HWND top) {
+    TipSearch search{top};
+    EnumThreadWindows(GetCurrentThreadId(), matchOwnedTip, reinterpret_cast<LPARAM>(&search));
+    return search.tip;
+}
+
+// The file of the common controls loaded: the version 6 ones live in the
+// system's side-by-side store, the plain ones in the system folder.
+std::wstring commonControlsFile() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"comctl32.dll"), path, MAX_PATH);
+    std::wstring lower = path;
+    CharLowerW(&lower[0]);
+    return lower;
+}
+
+// The common controls cost every start megabytes; the main window shows
+// none of their windows, so only the path box's tip, at the first hover,
+// may load them, and then the version with visual styles.
+TEST(CommonControls, WaitForThePathBoxTipAndComeWithVisualStyles) {
+    startWindows();
+    Art art;
+    Ui ui{mainWindowDef()};
+    SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    runUntilCreated(window.hwnd());
+    HWND box = nullptr;
+    EnumChildWindows(window.hwnd(), matchReadOnlyEdit, reinterpret_cast<LPARAM>(&box));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(GetModuleHandleW(L"comctl32.dll"), nullptr) << "the main window loaded the common controls";
+    EXPECT_EQ(ownedTip(window.hwnd()), nullptr);
+
+    SendMessageW(box, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(ownedTip(window.hwnd())) << "the pointer came over the box and no tip was made";
+    EXPECT_NE(commonControlsFile().find(L"_microsoft.windows.common-controls_6595b64144ccf1df_6."), std::wstring::npos)
+        << commonControlsFile();
+}
+
+// Each procedure put in front sees a message first and passes it on to the
+// ones put there before it, down to the window's own.
+std::vector<std::string>* heard = nullptr;
+
+LRESULT CALLBACK ownProcedure(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg >= WM_APP && heard) heard->push_back("own");
+    return DefWindowProcW(h, msg, wp, lp);
+}
+
+LRESULT nameThenPassOn(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR name) {
+    if (msg >= WM_APP && heard) heard->push_back(reinterpret_cast<const char*>(name));
+    // A message sent to the window from inside a procedure starts again at
+    // the front of the chain.
+    if (msg == WM_APP && name == reinterpret_cast<UINT_PTR>("front")) SendMessageW(h, WM_APP + 1, 0, 0);
+    return callNextProcedure(h, msg, wp, lp);
+}
+
+TEST(SubclassChain, RunsFrontToBackDownToTheWindowsOwnAlsoWhenReentered) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ownProcedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"HalvornChainTest";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                             nullptr);
+    ASSERT_TRUE(h);
+    std::vector<std::string> log;
+    heard = &log;
+    ASSERT_TRUE(addSubclass(h, nameThenPassOn, reinterpret_cast<UINT_PTR>("back")));
+    ASSERT_TRUE(addSubclass(h, nameThenPassOn, reinterpret_cast<UINT_PTR>("front")));
+    SendMessageW(h, WM_APP, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"front", "front", "back", "own", "back", "own"}));
+    DestroyWindow(h);
+    heard = nullptr;
 }
 
 // The main window's pictures come ready to draw; they must show the same

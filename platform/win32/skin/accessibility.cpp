@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include "platform/win32/skin/subclass.h"
 #include "platform/win32/system/com.h"
 #include "platform/win32/system/system_functions.h"
 
@@ -19,8 +20,8 @@ constexpr LONG kLivePolite = 1;
 constexpr DWORD kEventLiveRegionChanged = 0x8019;  // Windows 8 and later
 
 constexpr wchar_t kSelectedProp[] = L"HalvornSelectedTab";
-constexpr UINT_PTR kPageTabSubclass = 3;
-constexpr UINT_PTR kLiveRegionSubclass = 4;
+// Set on a live label once it carries the annotation.
+constexpr wchar_t kAnnotatedProp[] = L"HalvornLiveAnnotated";
 
 using CreateStdAccessibleObjectFn = HRESULT WINAPI(HWND, LONG, REFIID, void**);
 using LresultFromObjectFn = LRESULT WINAPI(REFIID, WPARAM, LPUNKNOWN);
@@ -172,7 +173,7 @@ LRESULT answerObjectRequest(HWND header, WPARAM wp) {
     return result;
 }
 
-LRESULT CALLBACK pageTabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+LRESULT pageTabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR) {
     switch (msg) {
     case WM_GETOBJECT:
         if (static_cast<DWORD>(lp) == static_cast<DWORD>(OBJID_CLIENT)) {
@@ -181,10 +182,9 @@ LRESULT CALLBACK pageTabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
         break;
     case WM_NCDESTROY:
         RemovePropW(hwnd, kSelectedProp);
-        RemoveWindowSubclass(hwnd, pageTabProc, kPageTabSubclass);
         break;
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return callNextProcedure(hwnd, msg, wp, lp);
 }
 
 template <class F>
@@ -206,13 +206,14 @@ void annotateAsLiveRegion(HWND label) {
     });
 }
 
-// The subclass's data tells whether the label has been annotated. A
+// A property tells whether the label has been annotated. A
 // screen reader asks a window for its object before it reads it, so the
 // annotation (which needs COM and oleacc) waits for the first such request
 // and the runs without a reader never load them.
-LRESULT CALLBACK liveRegionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR annotated) {
+LRESULT liveRegionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR) {
+    const bool annotated = GetPropW(hwnd, kAnnotatedProp) != nullptr;
     if (msg == WM_GETOBJECT && !annotated) {
-        SetWindowSubclass(hwnd, liveRegionProc, kLiveRegionSubclass, 1);
+        SetPropW(hwnd, kAnnotatedProp, reinterpret_cast<HANDLE>(1));
         annotateAsLiveRegion(hwnd);
         // Asked again from the top, so that whatever the annotation put
         // in front of this window answers this request too.
@@ -226,9 +227,9 @@ LRESULT CALLBACK liveRegionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
                 s.ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 1);
             });
         }
-        RemoveWindowSubclass(hwnd, liveRegionProc, kLiveRegionSubclass);
+        RemovePropW(hwnd, kAnnotatedProp);
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return callNextProcedure(hwnd, msg, wp, lp);
 }
 
 // Windows 8 brought live regions; before it, a changed name is the closest
@@ -248,7 +249,7 @@ bool hasLiveRegions() {
 
 }  // namespace
 
-void announceAsPageTab(HWND header) { SetWindowSubclass(header, pageTabProc, kPageTabSubclass, 0); }
+void announceAsPageTab(HWND header) { addSubclass(header, pageTabProc, 0); }
 
 void setPageTabSelected(HWND header, bool selected) {
     const bool was = GetPropW(header, kSelectedProp) != nullptr;
@@ -261,7 +262,7 @@ void setPageTabSelected(HWND header, bool selected) {
     if (selected) NotifyWinEvent(EVENT_OBJECT_SELECTION, header, OBJID_CLIENT, CHILDID_SELF);
 }
 
-void markLiveRegion(HWND label) { SetWindowSubclass(label, liveRegionProc, kLiveRegionSubclass, 0); }
+void markLiveRegion(HWND label) { addSubclass(label, liveRegionProc, 0); }
 
 void announceLiveChange(HWND label) {
     NotifyWinEvent(hasLiveRegions() ? kEventLiveRegionChanged : EVENT_OBJECT_NAMECHANGE, label, OBJID_CLIENT,

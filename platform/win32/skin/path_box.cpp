@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "platform/win32/skin/subclass.h"
+#include "platform/win32/system/common_controls.h"
+
 namespace halvorn::win32 {
 namespace {
 
 constexpr wchar_t kTipProp[] = L"HalvornWholeTextTip";
+// Set when the tip could not be made.
+constexpr wchar_t kNoTipProp[] = L"HalvornNoWholeTextTip";
 
 std::wstring textOf(HWND hwnd) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -25,28 +30,53 @@ TOOLINFOW toolFor(HWND box, const wchar_t* text) {
     return tool;
 }
 
-}  // namespace
+HWND tipOf(HWND box) { return static_cast<HWND>(GetPropW(box, kTipProp)); }
 
-void attachWholeTextTip(HWND box, HFONT font) {
-    INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_BAR_CLASSES};
-    InitCommonControlsEx(&classes);
+HWND makeTip(HWND box) {
+    controls::StyledScope styled;
+    if (!controls::registerClasses(ICC_BAR_CLASSES)) return nullptr;
     // Owned by the top-level window, so it goes when the window goes.
     HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                GetAncestor(box, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!tip) return;
-    SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (!tip) return nullptr;
+    SendMessageW(tip, WM_SETFONT, static_cast<WPARAM>(SendMessageW(box, WM_GETFONT, 0, 0)), FALSE);
     // A long path breaks into lines rather than running off the screen.
     RECT area{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, (area.right - area.left) / 2);
-    TOOLINFOW tool = toolFor(box, L"");
+    const std::wstring text = textOf(box);
+    TOOLINFOW tool = toolFor(box, text.c_str());
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     SetPropW(box, kTipProp, tip);
+    return tip;
 }
 
+LRESULT makeTipOnFirstHover(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR) {
+    if (msg == WM_MOUSEMOVE && !tipOf(box) && !GetPropW(box, kNoTipProp)) {
+        if (HWND tip = makeTip(box)) {
+            // The tip watches the box from now on; this first move it
+            // is told, so it starts waiting to show.
+            MSG move{box, msg, wp, lp, static_cast<DWORD>(GetMessageTime()), {}};
+            GetCursorPos(&move.pt);
+            SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+        } else {
+            SetPropW(box, kNoTipProp, reinterpret_cast<HANDLE>(1));  // asked once, not at every move
+        }
+    }
+    if (msg == WM_NCDESTROY) {
+        RemovePropW(box, kTipProp);
+        RemovePropW(box, kNoTipProp);
+    }
+    return callNextProcedure(box, msg, wp, lp);
+}
+
+}  // namespace
+
+void attachWholeTextTip(HWND box) { addSubclass(box, makeTipOnFirstHover, 0); }
+
 void setWholeTextTipFont(HWND box, HFONT font) {
-    if (HWND tip = static_cast<HWND>(GetPropW(box, kTipProp)))
+    if (HWND tip = tipOf(box))
         SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
@@ -57,7 +87,7 @@ void showTextEnd(HWND box) {
     // caret there changes nothing else.
     SendMessageW(box, EM_SETSEL, end, static_cast<LPARAM>(end));
     SendMessageW(box, EM_SCROLLCARET, 0, 0);
-    if (HWND tip = static_cast<HWND>(GetPropW(box, kTipProp))) {
+    if (HWND tip = tipOf(box)) {
         TOOLINFOW tool = toolFor(box, text.c_str());
         SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }

@@ -7,8 +7,10 @@
 
 namespace halvorn::win32 {
 
-// Gives the box a tip that will show its whole text, in this font.
-void attachWholeTextTip(HWND box, HFONT font);
+// Gives the box a tip that will show its whole text in the box's font. The
+// tip is made when the pointer first comes over the box: it needs the
+// common controls, which nothing else of the main window does.
+void attachWholeTextTip(HWND box);
 
 // The tip follows the box's font when the display scale changes.
 void setWholeTextTipFont(HWND box, HFONT font);

@@ -9,6 +9,7 @@
 
 #include "app/model/scale.h"
 #include "platform/win32/skin/skin_window.h"
+#include "platform/win32/skin/subclass.h"
 
 namespace halvorn::win32 {
 
@@ -46,7 +47,7 @@ std::wstring windowText(HWND hwnd) {
 
 // A single-line edit puts its text at the top; the skinned box centres it
 // by growing the non-client area and painting that as the box's frame.
-LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR window) {
+LRESULT centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR window) {
     const int dpi = reinterpret_cast<const SkinWindow*>(window)->dpi();
     switch (msg) {
     case WM_NCCALCSIZE: {
@@ -82,16 +83,13 @@ LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
-        LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        LRESULT r = callNextProcedure(hwnd, msg, wp, lp);
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         return r;
     }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(hwnd, centredEditProc, 2);
-        break;
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return callNextProcedure(hwnd, msg, wp, lp);
 }
 
 namespace {

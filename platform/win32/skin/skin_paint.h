@@ -22,8 +22,8 @@ void frameRect(HDC dc, const RECT& r, COLORREF colour, int thickness);
 void drawBitmap(HDC dc, const Bitmap* bitmap, const RECT& box);
 std::wstring windowText(HWND hwnd);
 
-// Subclass procedure of the skinned edit box (id 2); its reference data is
-// the SkinWindow that owns it.
-LRESULT CALLBACK centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR);
+// Subclass procedure of the skinned edit box; its data is the SkinWindow
+// that owns it.
+LRESULT centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR);
 
 }  // namespace halvorn::win32

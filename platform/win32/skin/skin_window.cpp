@@ -11,6 +11,7 @@
 #include "platform/win32/skin/skin_paint.h"
 #include "platform/win32/skin/accessibility.h"
 #include "platform/win32/skin/path_box.h"
+#include "platform/win32/skin/subclass.h"
 #include "platform/win32/system/text.h"
 
 namespace halvorn::win32 {
@@ -44,7 +45,7 @@ POINT keptOnArea(int x, int y, int width, int height, const RECT& area) {
 }
 
 // Buttons track the pointer themselves so their hover look follows it.
-LRESULT CALLBACK hoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR link) {
+LRESULT hoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR link) {
     switch (msg) {
     case WM_MOUSEMOVE:
         if (!GetPropW(hwnd, kHoverProp)) {
@@ -66,10 +67,9 @@ LRESULT CALLBACK hoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
         break;
     case WM_NCDESTROY:
         RemovePropW(hwnd, kHoverProp);
-        RemoveWindowSubclass(hwnd, hoverProc, 1);
         break;
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return callNextProcedure(hwnd, msg, wp, lp);
 }
 
 }  // namespace
@@ -189,11 +189,11 @@ void SkinWindow::createSystemButtons() {
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_OWNERDRAW;
     close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, 0, 0, 0, 0, hwnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCloseId)), nullptr, nullptr);
-    SetWindowSubclass(close_, hoverProc, 1, 0);
+    addSubclass(close_, hoverProc, 0);
     if (ui_.def().minimizeButton) {
         minimize_ = CreateWindowExW(0, L"BUTTON", L"最小化", style, 0, 0, 0, 0, hwnd_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMinimizeId)), nullptr, nullptr);
-        SetWindowSubclass(minimize_, hoverProc, 1, 0);
+        addSubclass(minimize_, hoverProc, 0);
     }
     layoutSystemButtons();
 }
@@ -352,15 +352,15 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
                                 GetModuleHandleW(nullptr), this);
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(art_.font(e.font, dpi_)), FALSE);
     if (e.kind == Kind::Button || e.kind == Kind::IconButton || e.kind == Kind::Link)
-        SetWindowSubclass(hwnd, hoverProc, 1, e.kind == Kind::Link ? 1 : 0);
+        addSubclass(hwnd, hoverProc, e.kind == Kind::Link ? 1 : 0);
     if (e.kind == Kind::SkinEdit) {
         SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
-        SetWindowSubclass(hwnd, centredEditProc, 2, reinterpret_cast<DWORD_PTR>(this));
+        addSubclass(hwnd, centredEditProc, reinterpret_cast<UINT_PTR>(this));
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     }
     if (e.kind == Kind::Edit) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
     if (e.kind == Kind::ListView) createListColumns(hwnd);
-    if (e.kind == Kind::SkinEdit) attachWholeTextTip(hwnd, art_.font(e.font, dpi_));
+    if (e.kind == Kind::SkinEdit) attachWholeTextTip(hwnd);
     for (const char* live : ui_.def().liveLabels)
         if (live == std::string(e.name)) markLiveRegion(hwnd);
     return hwnd;
@@ -373,7 +373,7 @@ void SkinWindow::createTabHeaders(HWND tab) {
                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0,
                                       0, tab, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHeaderId + page)),
                                       GetModuleHandleW(nullptr), nullptr);
-        SetWindowSubclass(header, hoverProc, 1, 0);
+        addSubclass(header, hoverProc, 0);
         headers_.push_back(header);
         announceAsPageTab(header);
         setPageTabSelected(header, static_cast<int>(page) == selectedPage_);
