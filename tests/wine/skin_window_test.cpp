@@ -144,7 +144,8 @@ std::wstring commonControlsFile() {
 
 // The common controls cost every start megabytes; the main window shows
 // none of their windows, so only the path box's tip, at the first hover,
-// may load them, and then the version with visual styles.
+// may load them, and then the version with visual styles. Early in the
+// suite, before anything of this process has loaded them.
 TEST(CommonControls, WaitForThePathBoxTipAndComeWithVisualStyles) {
     startWindows();
     Art art;
