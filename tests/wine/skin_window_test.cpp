@@ -164,6 +164,77 @@ TEST(CommonControls, WaitForThePathBoxTipAndComeWithVisualStyles) {
         << commonControlsFile();
 }
 
+// Handles what reaches this thread for a while, but for timers: the screen
+// catches up with what was painted, and nothing made later comes yet.
+void handleAllButTimers(DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    MSG msg;
+    while (GetTickCount64() < until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+               PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+}
+
+// The window as the screen shows it, one 0x00RRGGBB value a pixel.
+std::vector<DWORD> pixelsOnScreen(HWND top, int& width) {
+    RECT r;
+    GetWindowRect(top, &r);
+    width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The main window's first frame is drawn before the windows of its caption
+// buttons, loading cover and footer exist; once they do, they must show
+// exactly what the player already saw, or the window would flicker.
+TEST(FirstFrame, ShowsThePixelsTheWindowsThatFollowItDraw) {
+    startWindows();
+    SetCursorPos(0, 0);  // no hover look on anything
+    Art art;
+    Ui ui{mainWindowDef()};
+    SkinWindow window(ui, art, WindowEvents{}, nullptr);
+    ShowWindow(window.hwnd(), SW_SHOW);
+    UpdateWindow(window.hwnd());
+    ASSERT_EQ(child(window.hwnd(), L"关闭"), nullptr) << "the first frame waited for the windows it shows";
+    handleAllButTimers(300);
+    int width = 0;
+    const std::vector<DWORD> first = pixelsOnScreen(window.hwnd(), width);
+
+    runUntilCreated(window.hwnd());
+    for (const wchar_t* made : {L"关闭", L"最小化", L"使用说明", L"载入中..."})
+        ASSERT_TRUE(child(window.hwnd(), made)) << "no window for " << narrow(made);
+    RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    handleAllButTimers(300);
+    int widthAfter = 0;
+    const std::vector<DWORD> after = pixelsOnScreen(window.hwnd(), widthAfter);
+    ASSERT_EQ(first.size(), after.size());
+    size_t differing = 0, firstAt = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        if (first[i] != after[i] && differing++ == 0) firstAt = i;
+    EXPECT_EQ(differing, 0u) << "first at x " << firstAt % width << ", y " << firstAt / width << ": " << std::hex
+                             << first[firstAt] << " then " << after[firstAt];
+}
+
 // Each procedure put in front sees a message first and passes it on to the
 // ones put there before it, down to the window's own.
 std::vector<std::string>* heard = nullptr;

@@ -10,6 +10,7 @@
 #include "app/model/scale.h"
 #include "platform/win32/skin/skin_window.h"
 #include "platform/win32/skin/subclass.h"
+#include "platform/win32/system/text.h"
 
 namespace halvorn::win32 {
 
@@ -93,6 +94,35 @@ LRESULT centredEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR wind
 }
 
 namespace {
+
+void drawLink(HDC dc, const RECT& r, const std::wstring& caption, HFONT font, COLORREF colour) {
+    fillRect(dc, r, skin::page);
+    HFONT old = SelectFont(dc, font);
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof(lf), &lf);
+    lf.lfUnderline = TRUE;
+    HFONT underlined = CreateFontIndirectW(&lf);
+    SelectFont(dc, underlined);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    RECT text = r;
+    DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
+    SelectFont(dc, old);
+    DeleteObject(underlined);
+}
+
+// What a plain left-aligned static control draws, given the ground and
+// colours our WM_CTLCOLORSTATIC answer gives it.
+void drawAsStatic(HDC dc, const RECT& r, const std::wstring& text, HFONT font, COLORREF colour, COLORREF ground) {
+    fillRect(dc, r, ground);
+    HFONT old = SelectFont(dc, font);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, ground);
+    SetTextColor(dc, colour);
+    RECT box = r;
+    DrawTextW(dc, text.c_str(), -1, &box, DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX);
+    SelectFont(dc, old);
+}
 
 void drawSkinButton(HDC dc, const RECT& r, const std::wstring& caption, HFONT font, const Bitmap* icon,
                     bool hover, bool pressed, bool disabled, bool focus, int dpi) {
@@ -187,23 +217,10 @@ void SkinWindow::onDrawItem(const DRAWITEMSTRUCT& item) {
         drawSkinButton(dc, r, caption, font, art_.icon(e->def->icon, dpi_), hover, pressed,
                        (item.itemState & ODS_DISABLED) != 0, focus, dpi_);
         break;
-    case Kind::Link: {
-        fillRect(dc, r, skin::page);
-        HFONT old = SelectFont(dc, font);
-        LOGFONTW lf{};
-        GetObjectW(font, sizeof(lf), &lf);
-        lf.lfUnderline = TRUE;
-        HFONT underlined = CreateFontIndirectW(&lf);
-        SelectFont(dc, underlined);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, pressed ? skin::linkPressed : hover ? skin::linkHover : rgbOf(e->shown.colour));
-        RECT text = r;
-        DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
-        SelectFont(dc, old);
-        DeleteObject(underlined);
+    case Kind::Link:
+        drawLink(dc, r, caption, font, pressed ? skin::linkPressed : hover ? skin::linkHover : rgbOf(e->shown.colour));
         if (focus) DrawFocusRect(dc, &r);
         break;
-    }
     case Kind::Picture:
         drawBitmap(dc, art_.picture(e->def->picture, r.right - r.left, r.bottom - r.top), r);
         break;
@@ -228,6 +245,34 @@ void SkinWindow::paintRoot(HDC dc) {
     DrawTextW(dc, text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectFont(dc, old);
     frameRect(dc, client, RGB(96, 140, 176), thickness());
+    // The children cover the frame where they lie on it.
+    if (drawnByRoot_) paintFirstFrameLook(dc);
+}
+
+// The looks of the windows that follow the first frame, each as its window
+// will draw it: panels first, then what lies on them.
+void SkinWindow::paintFirstFrameLook(HDC dc) {
+    for (bool close : {true, false}) {
+        if (!close && !ui_.def().minimizeButton) continue;
+        const RECT cell = systemButtonCell(close);
+        fillRect(dc, cell, skin::titleStrip);
+        drawBitmap(dc, art_.sysButton(close ? SysButton::Close : SysButton::Minimize, ButtonLook::Normal, dpi_), cell);
+    }
+    for (bool panels : {true, false}) {
+        for (const Element& e : elements_) {
+            const Kind k = e.def->kind;
+            if ((k == Kind::Cover) != panels || !shouldShow(e) || liesOnTabControl(*e.def) || outsideParent(*e.def))
+                continue;
+            const Place p = windowPlaceOf(*e.def);
+            const RECT r{p.left, p.top, p.left + p.width, p.top + p.height};
+            const std::wstring text = widen(e.shown.text);
+            HFONT font = art_.font(e.def->font, dpi_);
+            if (k == Kind::Cover) fillRect(dc, r, skin::page);
+            if (k == Kind::Label || k == Kind::SkinLabel)
+                drawAsStatic(dc, r, text, font, rgbOf(e.shown.colour), e.def->parent ? skin::page : skin::ground);
+            if (k == Kind::Link) drawLink(dc, r, text, font, rgbOf(e.shown.colour));
+        }
+    }
 }
 
 void SkinWindow::paintPanel(HWND panel, HDC dc) {

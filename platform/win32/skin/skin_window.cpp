@@ -116,7 +116,6 @@ SkinWindow::SkinWindow(Ui& ui, Art& art, WindowEvents events, HWND owner)
     hwnd_ = CreateWindowExW(exStyle, kRootClass,
                             widen(def.title).c_str(), style, at.x, at.y, width, height, owner, nullptr,
                             GetModuleHandleW(nullptr), this);
-    createSystemButtons();
     createChildren();
     SetTimer(hwnd_, kFinishCreatingTimer, USER_TIMER_MINIMUM, nullptr);
     // The scale asked for beforehand was the desktop's or the owner's; the
@@ -136,18 +135,28 @@ int SkinWindow::thickness() const { return scaleThickness(1, dpi_); }
 
 // Places are scaled by their edges in window coordinates, so that what
 // touches at 100 % touches at every scale, across parents too.
-Place SkinWindow::placeOf(const ElementDef& e) const {
-    int left = 0, top = 0;
+POINT SkinWindow::originOf(const ElementDef& e) const {
+    POINT origin{0, 0};
     for (const char* parent = e.parent; parent;) {
         const ElementDef* found = nullptr;
         for (const Element& p : elements_)
             if (std::string(p.def->name) == parent) found = p.def;
         if (!found) break;
-        left += found->place.left;
-        top += found->place.top;
+        origin.x += found->place.left;
+        origin.y += found->place.top;
         parent = found->parent;
     }
-    return scalePlace(e.place, dpi_, left, top);
+    return origin;
+}
+
+Place SkinWindow::placeOf(const ElementDef& e) const {
+    const POINT origin = originOf(e);
+    return scalePlace(e.place, dpi_, origin.x, origin.y);
+}
+
+Place SkinWindow::windowPlaceOf(const ElementDef& e) const {
+    const POINT origin = originOf(e);
+    return scalePlace(Place{origin.x + e.place.left, origin.y + e.place.top, e.place.width, e.place.height}, dpi_);
 }
 
 void SkinWindow::changeDpi(int dpi, const RECT* suggested) {
@@ -186,6 +195,7 @@ void SkinWindow::layout() {
 }
 
 void SkinWindow::createSystemButtons() {
+    if (close_) return;
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_OWNERDRAW;
     close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, 0, 0, 0, 0, hwnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCloseId)), nullptr, nullptr);
@@ -200,16 +210,21 @@ void SkinWindow::createSystemButtons() {
 
 // 30-pixel cells at the right end of the title strip, flush with the
 // window's right edge whatever size the system gave the window.
-void SkinWindow::layoutSystemButtons() {
+RECT SkinWindow::systemButtonCell(bool close) const {
     RECT client;
     GetClientRect(hwnd_, &client);
     const int w = ui_.def().width;
-    const int height = px(skin::titleHeight);
     const int closeWidth = px(w) - px(w - 30);
-    SetWindowPos(close_, nullptr, client.right - closeWidth, 0, closeWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (minimize_) {
-        const int minimizeWidth = px(w - 30) - px(w - 60);
-        SetWindowPos(minimize_, nullptr, client.right - closeWidth - minimizeWidth, 0, minimizeWidth, height,
+    const int minimizeWidth = px(w - 30) - px(w - 60);
+    const int right = close ? client.right : client.right - closeWidth;
+    return RECT{right - (close ? closeWidth : minimizeWidth), 0, right, px(skin::titleHeight)};
+}
+
+void SkinWindow::layoutSystemButtons() {
+    for (HWND button : {close_, minimize_}) {
+        if (!button) continue;
+        const RECT cell = systemButtonCell(button == close_);
+        SetWindowPos(button, nullptr, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
@@ -234,21 +249,50 @@ void SkinWindow::createChildren() {
     // windows are made after the first paint, which then waits for
     // nothing it does not show.
     tabControlLater_ = coverShown();
+    // The windows of the main window's first frame cost far more to make
+    // and show than their pixels cost to draw; the frame is drawn without
+    // them and they follow at once.
+    drawnByRoot_ = !GetWindow(hwnd_, GW_OWNER) && tabControlLater_ && rootCanDrawFirstFrame();
+    if (drawnByRoot_) return;
+    createSystemButtons();
     createElements(false);
     if (!tabControlLater_) createElements(true);
+    raiseCover();
+}
+
+void SkinWindow::raiseCover() {
     // The cover lies above the tab control whatever the order did.
     for (Element& e : elements_)
-        if (e.def->kind == Kind::Cover)
+        if (e.def->kind == Kind::Cover && e.hwnd)
             SetWindowPos(e.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void SkinWindow::finishCreating() {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(art_.appIcon(32)));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(art_.appIcon(16)));
-    if (!tabControlLater_) return;
-    tabControlLater_ = false;
-    createElements(true);
+    if (drawnByRoot_) {
+        drawnByRoot_ = false;
+        createSystemButtons();
+        createElements(false);
+        raiseCover();
+    }
+    if (tabControlLater_) {
+        tabControlLater_ = false;
+        createElements(true);
+    }
     apply();
+}
+
+// Only the kinds whose look the root can draw as their windows will may
+// wait; anything else shown in the first frame gets its window at once.
+bool SkinWindow::rootCanDrawFirstFrame() const {
+    for (const Element& e : elements_) {
+        const Kind k = e.def->kind;
+        if (k == Kind::Timer || k == Kind::Frame || liesOnTabControl(*e.def) || outsideParent(*e.def)) continue;
+        if (k == Kind::TabControl) continue;  // under the cover
+        if (k != Kind::Cover && k != Kind::Label && k != Kind::SkinLabel && k != Kind::Link) return false;
+    }
+    return true;
 }
 
 bool SkinWindow::liesOnTabControl(const ElementDef& e) const {

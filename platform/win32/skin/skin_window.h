@@ -68,12 +68,18 @@ private:
     HWND createChild(const ElementDef& e, int id);
     void createTabHeaders(HWND tab);
     void createSystemButtons();
+    void raiseCover();
     // Places, sizes and fonts of every child at the current DPI.
     void layout();
     void layoutTabHeaders();
     void layoutSystemButtons();
+    RECT systemButtonCell(bool close) const;
     void changeDpi(int dpi, const RECT* suggested);
+    POINT originOf(const ElementDef& e) const;  // its parents' offset, at 96 DPI
     Place placeOf(const ElementDef& e) const;
+    Place windowPlaceOf(const ElementDef& e) const;
+    bool rootCanDrawFirstFrame() const;
+    void paintFirstFrameLook(HDC dc);
     int px(int length96) const;
     int thickness() const;
     bool shouldShow(const Element& e) const;
@@ -113,6 +119,10 @@ private:
     bool applying_ = false;
     bool fillingList_ = false;  // the rows' changes are ours, not the user's
     bool tabControlLater_ = false;  // its windows come after the first paint
+    // The main window's first frame is drawn by the root alone: the
+    // windows of the caption buttons, the loading cover and the footer
+    // come right after it, and draw the same pixels over it.
+    bool drawnByRoot_ = false;
     int dpi_ = 96;
 };
 
