@@ -13,8 +13,14 @@ set -euo pipefail
 win_build=$(realpath "$1")
 exe=$(realpath "${2:-${HALVORN_BENCH_EXE:-$win_build/platform/win32/halvorn.exe}}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# First paint wanders from run to run on a shared machine (each program
+# has fast and slow runs), so it takes many short runs; the working set is
+# read once a program is idle, past the loading cover's four seconds, in
+# fewer long runs.
+paint_runs=${HALVORN_BENCH_PAINT_RUNS:-41}
+paint_idle_ms=300
 runs=${HALVORN_BENCH_RUNS:-15}
-idle_ms=5000  # past the loading cover's four seconds: the program is idle then
+idle_ms=5000
 budget_ratio=1.15
 budget_bytes=$((300 * 1024))
 
@@ -65,7 +71,8 @@ echo "imports: $(x86_64-w64-mingw32-objdump -p halvorn.exe | awk '/DLL Name/ {pr
 wineserver -p >/dev/null 2>&1 </dev/null
 # Warm Wine and its font cache; a hiccup here is no figure, so it is let pass.
 wine first_paint.exe 1 0 "${yardsticks[@]}" halvorn.exe >/dev/null 2>&1 || true
-wine first_paint.exe "$runs" "$idle_ms" "${yardsticks[@]}" halvorn.exe | tr -d '\r' >figures.tsv
+wine first_paint.exe "$paint_runs" "$paint_idle_ms" "${yardsticks[@]}" halvorn.exe | tr -d '\r' >paint.tsv
+wine first_paint.exe "$runs" "$idle_ms" "${yardsticks[@]}" halvorn.exe | tr -d '\r' >memory.tsv
 
 awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
     -v size_bare="$(size bare_window.exe)" -v size_anchor="$(size anchor_window.exe)" \
@@ -76,10 +83,14 @@ awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
     label["styled_anchor_window.exe"] = "  + styles"; label["halvorn.exe"] = "halvorn"
     bytes["bare_window.exe"] = size_bare; bytes["anchor_window.exe"] = size_anchor
     bytes["styled_anchor_window.exe"] = size_styled; bytes["halvorn.exe"] = size_halvorn
-    printf "%-12s %-32s %-18s %s\n", "", "first paint: median (min-max, runs)", "working set idle", "exe size"
+    printf "%-12s %-32s %-24s %s\n", "", "first paint: median (min-max, runs)", "working set idle (runs)", "exe size"
   }
-  { paint[$1] = $2; fastest[$1] = $3; ws[$1] = $6
-    printf "%-12s %6d ms (%d-%d ms, %d runs)%8s %9d KiB %9d bytes\n", label[$1], $2, $3, $4, $5, "", $6, bytes[$1] }
+  # paint.tsv first, then memory.tsv: the first paint of the one, the
+  # working set of the other.
+  FNR == NR { paint[$1] = $2; fastest[$1] = $3; slowest[$1] = $4; paintRuns[$1] = $5; next }
+  { ws[$1] = $6
+    printf "%-12s %6d ms (%d-%d ms, %d runs)%8s %9d KiB (%d runs) %9d bytes\n", label[$1], paint[$1], fastest[$1],
+           slowest[$1], paintRuns[$1], "", $6, $5, bytes[$1] }
   function verdict(value, limit) { return value <= limit ? "within budget" : "OVER budget" }
   END {
     a = "anchor_window.exe"; h = "halvorn.exe"
@@ -99,4 +110,4 @@ awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
     }
     printf "halvorn exe size: %d bytes = %.0f KiB (budget <= %d KiB: %s)\n",
            size_halvorn, size_halvorn / 1024, budget_bytes / 1024, verdict(size_halvorn, budget_bytes)
-  }' figures.tsv
+  }' paint.tsv memory.tsv
