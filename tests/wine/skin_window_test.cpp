@@ -252,14 +252,18 @@ LRESULT nameThenPassOn(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR name) {
     return callNextProcedure(h, msg, wp, lp);
 }
 
-TEST(SubclassChain, RunsFrontToBackDownToTheWindowsOwnAlsoWhenReentered) {
+HWND makeChainTestWindow() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = ownProcedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"HalvornChainTest";
     RegisterClassW(&wc);
-    HWND h = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
-                             nullptr);
+    return CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+}
+
+TEST(SubclassChain, RunsFrontToBackDownToTheWindowsOwnAlsoWhenReentered) {
+    HWND h = makeChainTestWindow();
     ASSERT_TRUE(h);
     std::vector<std::string> log;
     heard = &log;
@@ -268,6 +272,29 @@ TEST(SubclassChain, RunsFrontToBackDownToTheWindowsOwnAlsoWhenReentered) {
     SendMessageW(h, WM_APP, 0, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"front", "front", "back", "own", "back", "own"}));
     DestroyWindow(h);
+    heard = nullptr;
+}
+
+// A window destroyed by a message its chain is handling: the procedures
+// still on the stack finish, and what they pass on goes nowhere.
+LRESULT destroyThenPassOn(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR) {
+    if (msg == WM_APP) {
+        DestroyWindow(h);
+        if (heard) heard->push_back(IsWindow(h) ? "alive" : "gone");
+    }
+    if (msg == WM_NCDESTROY && heard) heard->push_back("ncdestroy");
+    return callNextProcedure(h, msg, wp, lp);
+}
+
+TEST(SubclassChain, OutlivesItsWindowWhileAMessageIsHandled) {
+    HWND h = makeChainTestWindow();
+    ASSERT_TRUE(h);
+    std::vector<std::string> log;
+    heard = &log;
+    ASSERT_TRUE(addSubclass(h, nameThenPassOn, reinterpret_cast<UINT_PTR>("back")));
+    ASSERT_TRUE(addSubclass(h, destroyThenPassOn, 0));
+    EXPECT_EQ(SendMessageW(h, WM_APP, 0, 0), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"ncdestroy", "gone"}));
     heard = nullptr;
 }
 

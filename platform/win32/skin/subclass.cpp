@@ -19,6 +19,10 @@ struct Chain {
     // on this window goes. Saved and put back around each call, so a
     // message sent to the window from inside a link starts at the top.
     size_t below = 0;
+    // Messages being handled now: a window destroyed from inside one of
+    // them leaves its chain to the outermost, which frees it on return.
+    int running = 0;
+    bool windowGone = false;
 };
 
 Chain* chainOf(HWND hwnd) { return static_cast<Chain*>(GetPropW(hwnd, kChainProp)); }
@@ -36,15 +40,18 @@ LRESULT callFrom(Chain& chain, size_t count, HWND hwnd, UINT msg, WPARAM wp, LPA
 LRESULT CALLBACK chainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Chain* chain = chainOf(hwnd);
     if (!chain) return DefWindowProcW(hwnd, msg, wp, lp);
+    ++chain->running;
     const LRESULT result = callFrom(*chain, chain->links.size(), hwnd, msg, wp, lp);
+    --chain->running;
     if (msg == WM_NCDESTROY) {
         // Someone else may have chained in front of us since; then their
         // procedure calls ours last, and ours must keep answering.
         if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == chainProc)
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(chain->original));
         RemovePropW(hwnd, kChainProp);
-        delete chain;
+        chain->windowGone = true;
     }
+    if (chain->windowGone && chain->running == 0) delete chain;
     return result;
 }
 
