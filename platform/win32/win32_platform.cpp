@@ -164,7 +164,7 @@ void Win32Platform::openHealthWindow(Ui& window, const std::function<void(const 
     controls::StyledScope styled;
     // The list view's class is registered only now: nothing of it may
     // slow the start-up of a program most runs never open this window in.
-    if (!listViewsRegistered_) listViewsRegistered_ = controls::registerClasses(ICC_LISTVIEW_CLASSES);
+    controls::registerClasses(ICC_LISTVIEW_CLASSES);
     SkinWindow health(window, art_, WindowEvents{clicked, nullptr, nullptr}, main_);
     runModal(health, main_);
     healthOpen_ = false;

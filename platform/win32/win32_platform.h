@@ -52,7 +52,6 @@ private:
     HWND main_ = nullptr;
     bool usageOpen_ = false;
     bool healthOpen_ = false;
-    bool listViewsRegistered_ = false;
     std::optional<VirtualStoreRoots> roots_;  // asked once, on first use
     ULONGLONG lockDeadline_ = 0;              // 0: set at the event's first file operation
 };

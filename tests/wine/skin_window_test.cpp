@@ -103,13 +103,16 @@ TEST(LiveRegion, IsMarkedWhenAScreenReaderFirstAsksNotBefore) {
     EXPECT_NE(GetModuleHandleW(L"oleacc.dll"), nullptr) << "a screen reader asked, and the label was not marked";
 }
 
-BOOL CALLBACK matchReadOnlyEdit(HWND h, LPARAM lp) {
+struct Edits {
+    HWND readOnly = nullptr, other = nullptr;
+};
+
+BOOL CALLBACK sortEdit(HWND h, LPARAM lp) {
     wchar_t cls[16] = {};
     GetClassNameW(h, cls, 16);
-    if (lstrcmpiW(cls, L"Edit") == 0 && (GetWindowLongW(h, GWL_STYLE) & ES_READONLY)) {
-        *reinterpret_cast<HWND*>(lp) = h;
-        return FALSE;
-    }
+    if (lstrcmpiW(cls, L"Edit") != 0) return TRUE;
+    auto* e = reinterpret_cast<Edits*>(lp);
+    ((GetWindowLongPtrW(h, GWL_STYLE) & ES_READONLY) ? e->readOnly : e->other) = h;
     return TRUE;
 }
 
@@ -152,8 +155,9 @@ TEST(CommonControls, WaitForThePathBoxTipAndComeWithVisualStyles) {
     Ui ui{mainWindowDef()};
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
     runUntilCreated(window.hwnd());
-    HWND box = nullptr;
-    EnumChildWindows(window.hwnd(), matchReadOnlyEdit, reinterpret_cast<LPARAM>(&box));
+    Edits edits;
+    EnumChildWindows(window.hwnd(), sortEdit, reinterpret_cast<LPARAM>(&edits));
+    const HWND box = edits.readOnly;
     ASSERT_TRUE(box);
     EXPECT_EQ(GetModuleHandleW(L"comctl32.dll"), nullptr) << "the main window loaded the common controls";
     EXPECT_EQ(ownedTip(window.hwnd()), nullptr);
@@ -430,19 +434,6 @@ TEST_F(SkinWindowDpi, FontsOfAScaleNoWindowShowsAnyMoreAreDeleted) {
         changeDpi(other.hwnd(), window.dpi(), RECT{0, 0, 600, 700});
     }
     EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_FONT));
-}
-
-struct Edits {
-    HWND readOnly = nullptr, other = nullptr;
-};
-
-BOOL CALLBACK sortEdit(HWND h, LPARAM lp) {
-    wchar_t cls[16] = {};
-    GetClassNameW(h, cls, 16);
-    if (lstrcmpiW(cls, L"Edit") != 0) return TRUE;
-    auto* e = reinterpret_cast<Edits*>(lp);
-    ((GetWindowLongPtrW(h, GWL_STYLE) & ES_READONLY) ? e->readOnly : e->other) = h;
-    return TRUE;
 }
 
 // What an administrator's start reads of the normal Halvorn it replaces:

@@ -11,8 +11,6 @@ namespace halvorn::win32 {
 namespace {
 
 constexpr wchar_t kTipProp[] = L"HalvornWholeTextTip";
-// Set when the tip could not be made.
-constexpr wchar_t kNoTipProp[] = L"HalvornNoWholeTextTip";
 
 std::wstring textOf(HWND hwnd) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -53,21 +51,16 @@ HWND makeTip(HWND box) {
 }
 
 LRESULT makeTipOnFirstHover(HWND box, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR) {
-    if (msg == WM_MOUSEMOVE && !tipOf(box) && !GetPropW(box, kNoTipProp)) {
+    if (msg == WM_MOUSEMOVE && !tipOf(box)) {
         if (HWND tip = makeTip(box)) {
             // The tip watches the box from now on; this first move it
             // is told, so it starts waiting to show.
             MSG move{box, msg, wp, lp, static_cast<DWORD>(GetMessageTime()), {}};
             GetCursorPos(&move.pt);
             SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
-        } else {
-            SetPropW(box, kNoTipProp, reinterpret_cast<HANDLE>(1));  // asked once, not at every move
         }
     }
-    if (msg == WM_NCDESTROY) {
-        RemovePropW(box, kTipProp);
-        RemovePropW(box, kNoTipProp);
-    }
+    if (msg == WM_NCDESTROY) RemovePropW(box, kTipProp);
     return callNextProcedure(box, msg, wp, lp);
 }
 

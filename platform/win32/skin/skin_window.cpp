@@ -195,7 +195,6 @@ void SkinWindow::layout() {
 }
 
 void SkinWindow::createSystemButtons() {
-    if (close_) return;
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_OWNERDRAW;
     close_ = CreateWindowExW(0, L"BUTTON", L"关闭", style, 0, 0, 0, 0, hwnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCloseId)), nullptr, nullptr);
