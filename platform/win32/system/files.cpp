@@ -482,40 +482,45 @@ std::string programDirectory() {
     return narrow(buffer);
 }
 
-std::optional<Bytes> readWholeFile(const std::string& path, std::size_t limit) {
-    if (path.empty()) return std::nullopt;
-    // Full sharing: the game may have the file open, even for writing.
-    Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) return std::nullopt;
-    // Devices and pipes open like files but are nothing to read whole.
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
-    // A folder never gets here: without backup semantics it does not open.
-    // The size alone is asked, which costs far less than the whole
-    // information under Wine (the health check reads dozens of files).
-    LARGE_INTEGER sizeNow;
-    if (!GetFileSizeEx(file.get(), &sizeNow) || sizeNow.QuadPart < 0) return std::nullopt;
-    const unsigned long long size = static_cast<unsigned long long>(sizeNow.QuadPart);
-    if (size > limit) return std::nullopt;
+namespace {
 
-    // The size is only a hint: the file may grow while we read, so the limit
-    // is checked against what actually arrives.
-    Bytes content;
-    content.reserve(static_cast<std::size_t>(size));
+// Reads an open file to its end into `content`, or one byte past `limit`
+// (then the file is too long). `expected` is the size the system gave a
+// moment ago: the file may grow while we read, so it is only a hint, but it
+// sizes the buffer: a buffer of a whole I/O piece for a small file would be
+// a megabyte filled and freed per file, most of the health check's time.
+// False with the system's error when a read fails.
+bool readToEnd(HANDLE file, std::size_t expected, std::size_t limit, Bytes& content, DWORD& error) {
+    constexpr std::size_t kGrowthPiece = 64u << 10;
+    content.clear();
+    content.reserve(std::min(expected, limit) + 1);
     for (;;) {
         const std::size_t at = content.size();
         const std::size_t room = limit - at;
-        // One byte past the limit is enough to know the file is too long.
-        const DWORD want = room >= kIoPiece ? kIoPiece : static_cast<DWORD>(room + 1);
+        // What is still expected and a byte more, which tells a file that
+        // grew (or is longer than the limit) from one that ended.
+        const std::size_t wanted = expected > at ? expected - at + 1 : kGrowthPiece;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>({wanted, room + 1, kIoPiece}));
         content.resize(at + want);
         DWORD got = 0;
-        if (!ReadFile(file.get(), content.data() + at, want, &got, nullptr)) return std::nullopt;
+        if (!ReadFile(file, content.data() + at, want, &got, nullptr)) {
+            error = lastErrorOr(ERROR_READ_FAULT);
+            return false;
+        }
         content.resize(at + got);
-        if (got == 0) break;
-        if (content.size() > limit) return std::nullopt;
+        if (content.size() > limit) return true;
+        // A short read of a disk file is its end; when the end is where the
+        // system said, the read that would return nothing is not needed.
+        if (got == 0 || (got < want && content.size() == expected)) return true;
     }
-    return content;
+}
+
+}  // namespace
+
+std::optional<Bytes> readWholeFile(const std::string& path, std::size_t limit) {
+    FileRead read = readWholeFileWithReason(path, limit);
+    if (read.outcome != FileRead::Outcome::Read) return std::nullopt;
+    return std::move(read.content);
 }
 
 FileRead readWholeFileWithReason(const std::string& path, std::size_t limit) {
@@ -531,41 +536,38 @@ FileRead readWholeFileWithReason(const std::string& path, std::size_t limit) {
         return read;
     };
     if (path.empty()) return read;
-    // As readWholeFile: full sharing, one open, the size as a hint only.
-    Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const std::wstring wide = systemPath(path);
+    // Full sharing: the game may have the file open, even for writing.
+    Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) {
         const DWORD error = lastErrorOr(ERROR_ACCESS_DENIED);
         // A folder by the file's name holds nothing the game could run:
-        // there is no file to check, and "access denied" would be wrong advice.
-        const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return read;
+        // there is no file to check, and "access denied" would be wrong
+        // advice. (A missing name needs no second question.)
+        if (!isAbsent(error)) {
+            const DWORD attributes = GetFileAttributesW(wide.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return read;
+        }
         return failedWith(error);
     }
+    // Devices and pipes open like files but are nothing to read whole.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return failedWith(ERROR_INVALID_FUNCTION);
+    // The size alone is asked, which costs far less than the whole
+    // information under Wine (the health check reads dozens of files).
     LARGE_INTEGER sizeNow;
     if (!GetFileSizeEx(file.get(), &sizeNow) || sizeNow.QuadPart < 0) return failedWith(lastErrorOr(ERROR_READ_FAULT));
     if (static_cast<unsigned long long>(sizeNow.QuadPart) > limit) {
         read.outcome = FileRead::Outcome::TooLarge;
         return read;
     }
-    read.content.reserve(static_cast<std::size_t>(sizeNow.QuadPart));
-    for (;;) {
-        const std::size_t at = read.content.size();
-        const std::size_t room = limit - at;
-        const DWORD want = room >= kIoPiece ? kIoPiece : static_cast<DWORD>(room + 1);
-        read.content.resize(at + want);
-        DWORD got = 0;
-        if (!ReadFile(file.get(), read.content.data() + at, want, &got, nullptr))
-            return failedWith(lastErrorOr(ERROR_READ_FAULT));
-        read.content.resize(at + got);
-        if (got == 0) break;
-        if (read.content.size() > limit) {
-            read.content.clear();
-            read.outcome = FileRead::Outcome::TooLarge;
-            return read;
-        }
+    DWORD error = 0;
+    if (!readToEnd(file.get(), static_cast<std::size_t>(sizeNow.QuadPart), limit, read.content, error))
+        return failedWith(error);
+    if (read.content.size() > limit) {
+        read.content.clear();
+        read.outcome = FileRead::Outcome::TooLarge;
+        return read;
     }
     read.outcome = FileRead::Outcome::Read;
     return read;
