@@ -39,7 +39,12 @@ public:
         return win32::createFoldersWithin(folder, base);
     }
     bool fileExists(const std::string& path) override { return win32::fileExistsWide(path); }
-    VirtualStoreRoots virtualStoreRoots() override { return win32::virtualStoreRoots(); }
+    // Asked once, as the program's platform does: the known folders do not
+    // move while a process runs, and each ask costs the system a lookup.
+    VirtualStoreRoots virtualStoreRoots() override {
+        if (!roots_) roots_ = win32::virtualStoreRoots();
+        return *roots_;
+    }
     bool pathExists(const std::string& path) override { return win32::pathExistsAnsi(path); }
     std::optional<Bytes> textToBytes(const std::string& text) override { return win32::utf8ToAnsi(text); }
     std::string bytesToText(const Bytes& bytes) override { return win32::ansiToUtf8(bytes); }
@@ -88,6 +93,7 @@ public:
 
 private:
     std::string program_;
+    std::optional<VirtualStoreRoots> roots_;
 };
 
 }  // namespace halvorn::testing
