@@ -209,8 +209,8 @@ private:
     const std::vector<script::Command>& commands_;
 };
 
-std::vector<Hit> scriptHits(std::string_view text) {
-    const script::Reader reader(text);
+std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases) {
+    const script::Reader reader(text, aliases);
     const std::vector<script::Command>& commands = reader.commands();
     const std::string_view read = reader.text();
     std::vector<bool> isHit(commands.size(), false);
@@ -276,22 +276,23 @@ Hit blockHit(HijackKind kind, std::string_view text, const Item& block, const It
 
 // A menu item's command is a menu action ("OpenServerBrowser") or, after
 // "engine", console script the game runs.
-std::optional<std::string> menuCommandConnects(std::string_view command) {
+std::optional<std::string> menuCommandConnects(std::string_view command, const script::AliasTargets* aliases) {
     const script::Words words = script::wordsOf(command);
-    return script::connectIn(sameIgnoringAsciiCase(words.name, "engine") ? words.rest : command);
+    return script::connectIn(sameIgnoringAsciiCase(words.name, "engine") ? words.rest : command, aliases);
 }
 
-void collectMenuHits(std::string_view text, const std::vector<Item>& items, bool inMenu, std::vector<Hit>& hits) {
+void collectMenuHits(std::string_view text, const std::vector<Item>& items, bool inMenu,
+                     const script::AliasTargets* aliases, std::vector<Hit>& hits) {
     for (const Item& item : items) {
         if (!item.block) continue;
         const Item* command = inMenu ? keyvalues::find(item.children, "command") : nullptr;
         if (command && !command->block) {
-            if (const auto target = menuCommandConnects(command->value)) {
+            if (const auto target = menuCommandConnects(command->value, aliases)) {
                 hits.push_back(blockHit(HijackKind::MenuConnect, text, item, command, std::string(*target)));
                 continue;
             }
         }
-        collectMenuHits(text, item.children, true, hits);
+        collectMenuHits(text, item.children, true, aliases, hits);
     }
 }
 
@@ -374,11 +375,11 @@ std::vector<Hit> masterHits(std::string_view text, const std::vector<Item>& item
 
 // A KeyValues file the game could not read either gives no hits: without
 // sure item boundaries, a removal could cut the file anywhere.
-std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text) {
+std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const script::AliasTargets* aliases) {
     const auto items = keyvalues::parse(text);
     if (!items) return {};
     std::vector<Hit> hits;
-    if (format == FileFormat::Menu) collectMenuHits(text, *items, false, hits);
+    if (format == FileFormat::Menu) collectMenuHits(text, *items, false, aliases, hits);
     else if (format == FileFormat::ServerBrowser) collectFavourites(text, *items, hits);
     else hits = masterHits(text, *items);
     return hits;
@@ -386,26 +387,26 @@ std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text) {
 
 // ---- the command menus ------------------------------------------------------
 
-std::optional<std::string> buttonConnects(const menu::Entry& entry) {
+std::optional<std::string> buttonConnects(const menu::Entry& entry, const script::AliasTargets* aliases) {
     if (!entry.runs) return std::nullopt;
-    return script::connectIn(entry.command);
+    return script::connectIn(entry.command, aliases);
 }
 
 // A sub-menu that holds nothing but buttons that connect is the hijack as a
 // whole: taking its buttons alone would leave an empty sub-menu behind.
-bool everyButtonConnects(const menu::Entry& subMenu) {
+bool everyButtonConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
     if (!subMenu.closed || subMenu.children.empty()) return false;
     for (const menu::Entry& entry : subMenu.children) {
-        const bool connects = entry.subMenu ? everyButtonConnects(entry) : buttonConnects(entry).has_value();
+        const bool connects = entry.subMenu ? everyButtonConnects(entry, aliases) : buttonConnects(entry, aliases).has_value();
         if (!connects) return false;
     }
     return true;
 }
 
-std::string firstTarget(const menu::Entry& subMenu) {
+std::string firstTarget(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
     for (const menu::Entry& entry : subMenu.children) {
-        if (entry.subMenu) return firstTarget(entry);
-        if (const auto target = buttonConnects(entry)) return *target;
+        if (entry.subMenu) return firstTarget(entry, aliases);
+        if (const auto target = buttonConnects(entry, aliases)) return *target;
     }
     return {};
 }
@@ -426,12 +427,13 @@ Hit menuEntryHit(std::string_view text, const menu::Entry& entry, std::string_vi
     return hit;
 }
 
-void collectCommandMenuHits(std::string_view text, const std::vector<menu::Entry>& entries, std::vector<Hit>& hits) {
+void collectCommandMenuHits(std::string_view text, const std::vector<menu::Entry>& entries,
+                            const script::AliasTargets* aliases, std::vector<Hit>& hits) {
     for (const menu::Entry& entry : entries) {
         if (entry.subMenu) {
-            if (everyButtonConnects(entry)) hits.push_back(menuEntryHit(text, entry, firstTarget(entry)));
-            else collectCommandMenuHits(text, entry.children, hits);
-        } else if (const auto target = buttonConnects(entry)) {
+            if (everyButtonConnects(entry, aliases)) hits.push_back(menuEntryHit(text, entry, firstTarget(entry, aliases)));
+            else collectCommandMenuHits(text, entry.children, aliases, hits);
+        } else if (const auto target = buttonConnects(entry, aliases)) {
             hits.push_back(menuEntryHit(text, entry, *target));
         }
     }
@@ -449,16 +451,16 @@ void prepareRules() {
     ourMasters();
 }
 
-std::vector<Hit> findHits(FileFormat format, const Bytes& file) {
+std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases) {
     const std::string_view text = textOf(file);
     switch (format) {
-        case FileFormat::Config: return scriptHits(text);
+        case FileFormat::Config: return scriptHits(text, aliases);
         case FileFormat::Menu:
         case FileFormat::MasterList:
-        case FileFormat::ServerBrowser: return keyValuesHits(format, text);
+        case FileFormat::ServerBrowser: return keyValuesHits(format, text, aliases);
         case FileFormat::CommandMenu: {
             std::vector<Hit> hits;
-            collectCommandMenuHits(text, menu::parse(text), hits);
+            collectCommandMenuHits(text, menu::parse(text), aliases, hits);
             return hits;
         }
         case FileFormat::Module: break;  // the scan reports the file's presence; its bytes say nothing

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "repair/health_check/parsing/console_script.h"
 
 namespace halvorn::health {
 
@@ -78,7 +79,9 @@ struct Hit {
 // `begin`, ranges never overlap. A KeyValues file that is not well formed
 // gives nothing (no sure boundaries to cut at); a Module gives nothing
 // either: the scan turns the file's presence into a LoaderModule hit.
-std::vector<Hit> findHits(FileFormat format, const Bytes& file);
+// `aliases`: those the game's other scripts define (script::aliasesOf), so a
+// bind, an alias or a menu item that runs one of them is judged by it.
+std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases = nullptr);
 
 // The file without the given hits' ranges, each replaced by its
 // `replacement` where it has one; every other byte stays as it was. `hits` must come from findHits on the same bytes (any subset).

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <deque>
+#include <functional>
 
 #include "gamedir/folder_paths.h"
 #include "model/texts.h"
@@ -38,6 +40,16 @@ struct Origin {
 };
 
 class Scanner {
+    // A file read, waiting to be judged: what it holds is known once every
+    // script the game runs is read.
+    struct Reading {
+        std::string relative, path;
+        bool copy;
+        FileFormat format;
+        Origin origin;
+        Bytes content;
+    };
+
 public:
     Scanner(Platform& platform, const std::string& gameFolder)
         : platform_(platform), roots_(platform.virtualStoreRoots()) {
@@ -53,6 +65,13 @@ public:
                 for (const std::string& relative : expanded(pattern))
                     scanBoth(relative, rule.format, Origin{{}, runTimeOf(relative), {}});
         followExecs();
+        // Judged once every script is read: the game keeps one set of
+        // aliases, so one file's alias counts where another file runs it.
+        std::vector<std::string_view> scripts;
+        for (const Reading& file : readings_)
+            if (file.format == FileFormat::Config) scripts.push_back(health::textOf(file.content));
+        aliases_ = script::aliasesOf(scripts);
+        for (const auto& judge : judgements_) judge();
         for (Listing& listing : listings_) scan_.listings.emplace_back(listing.folder, std::move(listing.names));
         // Every path looked at, once, whatever the ways it was read.
         for (const auto& [path, format] : seen_)
@@ -83,8 +102,13 @@ private:
         };
         addMatches(folder);
         if (const auto twin = twinOf(folder)) addMatches(*twin);
-        if (const FileResult* refused = listingRefused(folder))
-            addUnchecked(parent.empty() ? folder_ : parent, folder, false, halvorn::text::folderCannotBeListed, *refused);
+        if (const FileResult* refused = listingRefused(folder)) {
+            const std::string shown = parent.empty() ? folder_ : parent;
+            const FileResult why = *refused;
+            judgements_.push_back([this, shown, folder, why] {
+                addUnchecked(shown, folder, false, halvorn::text::folderCannotBeListed, why);
+            });
+        }
         return relatives;
     }
 
@@ -160,6 +184,8 @@ private:
         return false;
     }
 
+    // Reads the file; what it holds is judged later (judge), in the order
+    // the files were read.
     void scanFile(const std::string& relative, const std::string& path, bool copy, FileFormat format,
                   const Origin& origin) {
         if (seenBefore(path, format)) return;
@@ -170,28 +196,41 @@ private:
             Hit hit;
             hit.kind = HijackKind::LoaderModule;
             hit.content = lastComponent(relative);
-            add(relative, path, copy, hit, origin);
+            judgements_.push_back([this, relative, path, copy, hit, origin] { add(relative, path, copy, hit, origin); });
             return;
         }
         FileRead read = platform_.readFileWithReason(path, kFileLimit);
         switch (read.outcome) {
             case FileRead::Outcome::Missing: return;
             case FileRead::Outcome::TooLarge:
-                addUnchecked(relative, path, copy, halvorn::text::tooLargeToCheck, FileResult::failure(halvorn::text::tooLargeReason));
+                judgements_.push_back([this, relative, path, copy] {
+                    addUnchecked(relative, path, copy, halvorn::text::tooLargeToCheck,
+                                 FileResult::failure(halvorn::text::tooLargeReason));
+                });
                 return;
-            case FileRead::Outcome::Failed: addUnchecked(relative, path, copy, halvorn::text::cannotBeChecked, read.failure); return;
+            case FileRead::Outcome::Failed:
+                judgements_.push_back([this, relative, path, copy, failure = read.failure] {
+                    addUnchecked(relative, path, copy, halvorn::text::cannotBeChecked, failure);
+                });
+                return;
             case FileRead::Outcome::Read: break;
         }
         if (format == FileFormat::Config) queueExecs(relative, read.content, origin);
+        readings_.push_back({relative, path, copy, format, origin, std::move(read.content)});
+        Reading& file = readings_.back();
+        judgements_.push_back([this, &file] { judge(file); });
+    }
+
+    void judge(Reading& file) {
         bool cleanableFound = false;
-        for (Hit hit : findHits(format, read.content)) {
-            const auto restored = restoresDefault(relative, format)
-                                      ? restoreDefaultInstead(hit, read.content, defaults())
+        for (Hit hit : findHits(file.format, file.content, &aliases_)) {
+            const auto restored = restoresDefault(file.relative, file.format)
+                                      ? restoreDefaultInstead(hit, file.content, defaults())
                                       : std::nullopt;
-            cleanableFound = add(relative, path, copy, hit, origin) || cleanableFound;
+            cleanableFound = add(file.relative, file.path, file.copy, hit, file.origin) || cleanableFound;
             if (restored) scan_.findings.back().explanation += text::restoredDefault + textOf(platform_, *restored);
         }
-        if (cleanableFound) scan_.files.push_back({path, std::move(read.content)});
+        if (cleanableFound) scan_.files.push_back({file.path, std::move(file.content)});
     }
 
     // A place the scan could not look into: a row of its own, never ticked,
@@ -256,6 +295,9 @@ private:
     };
     std::vector<Listing> listings_;
     std::vector<std::pair<std::string, Origin>> execs_;  // names to follow, in the order met
+    std::deque<Reading> readings_;  // a deque: the judgements hold references
+    std::vector<std::function<void()>> judgements_;  // the rows to make, in the order met
+    script::AliasTargets aliases_;  // every script's aliases
 };
 
 }  // namespace

@@ -414,6 +414,45 @@ TEST(HealthRules, ConsoleScriptRemovingOneOfTwoHitsKeepsTheOtherIntact) {
     }
 }
 
+// The game keeps one set of aliases for all the scripts it runs: a server
+// that writes the alias into one file and the bind into another still
+// hijacks the key.
+TEST(HealthRules, AnAliasOneScriptDefinesCountsWhereAnotherRunsIt) {
+    const std::string scripts[] = {
+        "alias vip \"connect 1.2.3.4\"\nalias lan \"connect 192.168.1.2\"\n",
+        "alias go vip",  // a chain through another file, and no line end
+        std::string("alias hidden \"retry\"\n") + '\0' + "alias after \"connect 5.5.5.5\"\n",
+        "alias buy1 \"buy ak47\"\n",
+    };
+    const script::AliasTargets aliases = script::aliasesOf({scripts[0], scripts[1], scripts[2], scripts[3]});
+    EXPECT_EQ(aliases.at("go"), std::optional<std::string>("1.2.3.4"));
+    EXPECT_EQ(aliases.count("after"), 0u);  // past a NUL, which ends that file for the game
+
+    const struct {
+        const char* text;
+        std::vector<Expected> hits;
+    } cases[] = {
+        {"bind \"F4\" \"vip\"\n", {{B, "bind \"F4\" \"vip\"", "1.2.3.4", "F4", 1}}},
+        {"bind F6 go\n", {{B, "bind F6 go", "1.2.3.4", "F6", 1}}},
+        {"alias x \"hidden\"\n", {{A, "alias x \"hidden\"", "", "x", 1}}},
+        {"bind F7 lan\nbind F8 buy1\nbind F9 after\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Bytes file = bytesOf(c.text);
+        const std::vector<Hit> hits = findHits(FileFormat::Config, file, &aliases);
+        expectHits(hits, c.hits);
+        EXPECT_TRUE(findHits(FileFormat::Config, withoutHits(file, hits), &aliases).empty());
+        EXPECT_TRUE(findHits(FileFormat::Config, file).empty());  // alone, the name is nothing
+    }
+    // A command menu's button runs its command in the same console.
+    const Bytes menu = bytesOf("\"1\" \"VIP\" \"vip\"\n\"2\" \"BUY\" \"buy1\"\n");
+    const std::vector<Hit> buttons = findHits(FileFormat::CommandMenu, menu, &aliases);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].target, "1.2.3.4");
+    EXPECT_EQ(textOf(withoutHits(menu, buttons)), "\"2\" \"BUY\" \"buy1\"\n");
+}
+
 TEST(HealthRules, OnlyPlainAddressesOfThePlayersOwnNetworkAreExempt) {
     const std::pair<const char*, bool> cases[] = {
         {"10.0.0.5", true},           {"10.255.255.255:27015", true}, {"172.16.0.1", true},

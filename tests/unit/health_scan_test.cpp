@@ -275,6 +275,43 @@ TEST(HealthScan, FollowsExecAsTheGameRunsItAndNamesTheFileThatRanIt) {
     EXPECT_EQ(std::count(disk.log.begin(), disk.log.end(), "read " + kGame + "\\cstrike\\cfg\\more.cfg"), 1);
 }
 
+// A server that writes the alias into userconfig.cfg and the bind into
+// config.cfg: the game runs both into one set of aliases, so the key, the
+// menu button and the alias are each a finding, and the key gets its
+// default back.
+TEST(HealthScan, AnAliasInOneFileHijacksWhatRunsItInAnother) {
+    FakePlatform disk;
+    auto put = [&](const std::string& relative, const std::string& content) {
+        disk.files[kGame + "\\" + relative] = FakePlatform::bytes(content);
+    };
+    put("cstrike\\userconfig.cfg", "alias vip \"connect 1.2.3.4\"\n");
+    put("cstrike\\config.cfg", "unbindall\nbind \"TAB\" \"vip\"\nbind \"w\" \"+forward\"\n");
+    put("cstrike\\commandmenu.txt", "\"1\" \"VIP\" \"vip\"\n");
+    put("cstrike\\gfx\\shell\\kb_def.lst", "\"TAB\" \"+showscores\"\n");
+
+    const Scan scan = scanGameFolder(disk, kGame);
+
+    const struct {
+        const char* file;
+        HijackKind kind;
+        const char* content;
+    } expected[] = {
+        {"cstrike\\userconfig.cfg", HijackKind::AliasConnect, "alias vip \"connect 1.2.3.4\""},
+        {"cstrike\\config.cfg", HijackKind::BindConnect, "bind \"TAB\" \"vip\""},
+        {"cstrike\\commandmenu.txt", HijackKind::MenuConnect, "\"1\" \"VIP\" \"vip\""},
+    };
+    ASSERT_EQ(scan.findings.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].file);
+        EXPECT_EQ(scan.findings[i].file, expected[i].file);
+        EXPECT_TRUE(scan.findings[i].kind == expected[i].kind);
+        EXPECT_EQ(scan.findings[i].content, expected[i].content);
+        EXPECT_NE(scan.findings[i].explanation.find("1.2.3.4"), std::string::npos);
+        EXPECT_TRUE(scan.findings[i].cleanable);
+    }
+    EXPECT_EQ(scan.findings[1].hit.replacement, "bind \"TAB\" \"+showscores\"");
+}
+
 TEST(HealthScan, NoGameFolderOrACleanOneFindsNothing) {
     FakePlatform disk;
     disk.files[kGame + "\\cstrike\\config.cfg"] =

@@ -183,7 +183,8 @@ Reach reachOfText(std::string_view text, int depth) {
 
 }  // namespace
 
-Reader::Reader(std::string_view text) : text_(text), commands_(commandsOf(text)) {
+Reader::Reader(std::string_view text, const AliasTargets* elsewhere)
+    : text_(text), commands_(commandsOf(text)), elsewhere_(elsewhere) {
     for (const Command& command : commands_) {
         if (isCommand(command, "alias") && command.tokens.size() >= 2 && aliases_.size() < kMostAliases)
             aliases_.push_back({lowered(command.tokens[1].value), bodyOf(command)});
@@ -227,8 +228,11 @@ void Reader::collectAliases(std::string_view text, int depth) {
 }
 
 std::optional<std::string> Reader::aliasConnects(std::string_view name) const {
-    const auto found = aliasTargets_.find(name);
-    return found == aliasTargets_.end() ? std::nullopt : found->second;
+    std::optional<std::string> target;
+    if (const auto own = aliasTargets_.find(name); own != aliasTargets_.end()) target = own->second;
+    if (elsewhere_)
+        if (const auto other = elsewhere_->find(name); other != elsewhere_->end()) mergeTarget(target, other->second);
+    return target;
 }
 
 std::optional<std::string> Reader::connectOf(const Command& command) const {
@@ -269,8 +273,20 @@ void Reader::collectExecs(std::string_view text, Exec::By by, const std::string&
     }
 }
 
-std::optional<std::string> connectIn(std::string_view script) {
-    const Reader reader(script);
+AliasTargets aliasesOf(const std::vector<std::string_view>& scripts) {
+    // The scripts one after another, each as far as the game reads it and
+    // on lines of its own, make one script whose aliases are all of theirs;
+    // the reader settles chains across files as it does within one.
+    std::string joined;
+    for (std::string_view script : scripts) {
+        joined += readPart(script);
+        joined += '\n';
+    }
+    return Reader(joined).ownAliases();
+}
+
+std::optional<std::string> connectIn(std::string_view script, const AliasTargets* elsewhere) {
+    const Reader reader(script, elsewhere);
     std::optional<std::string> found;
     for (const Command& command : reader.commands()) {
         mergeTarget(found, reader.connectOf(command));

@@ -36,10 +36,13 @@
 // command's text after the first token); or when it is a bind or an alias
 // whose text (the arguments after the name, joined with one space, as the
 // game joins them) holds a command that connects; or when it names an alias
-// of the same script that connects. So these all connect:
+// that connects. The game keeps one set of aliases for every script it runs:
+// given the aliases of the other scripts (aliasesOf), an alias one file
+// defines counts where another file names it. So these all connect:
 //        bind F2 "connect" "1.2.3.4:27015"   (the key runs "connect 1.2.3.4:27015")
 //        alias go "connect 1.2.3.4"; bind F3 go
 //        alias a "alias b retry"             (running a defines b, which retries)
+//        bind F4 vip   (in config.cfg, with alias vip "connect 1.2.3.4" in userconfig.cfg)
 // A connect to the player's own network (see own_network.h) does not count.
 #pragma once
 
@@ -91,23 +94,40 @@ std::string bodyOf(const Command& command);
 // token, blanks trimmed, without the quotes of a single quoted argument.
 std::string addressOf(std::string_view text, const Command& command);
 
+// Which aliases connect and where to, by lower-case name: an address, an
+// empty string for one that only retries, nothing for one that does not
+// connect.
+using AliasTargets = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// The aliases the given scripts define, as the game knows them once it has
+// run them all: one set of names, an alias of one script running another's.
+// An alias defined twice connects when either definition does (which one
+// the game keeps depends on the order it runs them).
+AliasTargets aliasesOf(const std::vector<std::string_view>& scripts);
+
 // What a script connects to when it runs: the address of its first command
 // that connects, or an empty string when that command only retries;
 // nullopt when nothing in it connects. Commands a script merely carries as
-// text (echo "connect ...") do not run and do not count.
-std::optional<std::string> connectIn(std::string_view script);
+// text (echo "connect ...") do not run and do not count. `elsewhere`: the
+// aliases other scripts define (aliasesOf), or none.
+std::optional<std::string> connectIn(std::string_view script, const AliasTargets* elsewhere = nullptr);
 
 // The same analysis for the commands of one script, with the aliases the
-// script defines anywhere (at the top, inside binds and aliases).
+// script defines anywhere (at the top, inside binds and aliases) and those
+// of `elsewhere`, when given.
 class Reader {
 public:
-    explicit Reader(std::string_view text);
+    explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr);
 
     std::string_view text() const { return text_; }
     const std::vector<Command>& commands() const { return commands_; }
 
     // Whether running the command connects, and where to.
     std::optional<std::string> connectOf(const Command& command) const;
+
+    // The aliases this script defines and whether they connect, through
+    // its own aliases alone.
+    const AliasTargets& ownAliases() const { return aliasTargets_; }
 
     // The names the script runs by "exec", at the top and inside binds and
     // aliases, in order, each once; how each is reached (by a bind: its key;
@@ -133,7 +153,8 @@ private:
     std::string_view text_;
     std::vector<Command> commands_;
     std::vector<Definition> aliases_;
-    std::map<std::string, std::optional<std::string>, std::less<>> aliasTargets_;  // by lower-case name, settled
+    AliasTargets aliasTargets_;  // this script's own, settled
+    const AliasTargets* elsewhere_;
 };
 
 // Where a name the game runs by "exec" may lie, relative to the game folder,
