@@ -13,6 +13,7 @@ clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" \
   "$root/repair/health_check/own_network.cpp" \
   "$root/repair/health_check/parsing/console_script.cpp" \
   "$root/repair/health_check/parsing/key_values.cpp" \
+  "$root/repair/health_check/parsing/command_menu.cpp" \
   -o "$out/console_script_fuzz"
 # A few seeds in the shapes servers write.
 printf 'connect 1.2.3.4:27015\r\n' >"$out/corpus/seed-connect"

@@ -5,7 +5,8 @@
 // tokenizer working on a NUL-terminated copy of at most 1,023 bytes, with
 // the game's signed char), plus the plain rules of what connects.
 // The same corpus, read as config.cfg, holds the one change a cleaning makes
-// besides removing: a hijacked key's default bind put back.
+// besides removing: a hijacked key's default bind put back; read in pairs,
+// the aliases one script defines and another runs.
 // The unit tests run under AddressSanitizer and UBSan in the native build.
 #include <gtest/gtest.h>
 
@@ -135,8 +136,12 @@ const std::set<std::string> kOwnNetwork = {"192.168.1.20:27015", "10.0.0.5", "lo
 struct Model {
     std::vector<std::pair<std::string, std::string>> aliases;  // lower-case name, body
 
-    explicit Model(const std::string& script) {
-        for (const ModelCommand& command : runBuffer(script)) collect(command.argv, 0);
+    explicit Model(const std::string& script) : Model(std::vector<std::string>{script}) {}
+
+    // The game keeps one set of aliases for every script it runs.
+    explicit Model(const std::vector<std::string>& scripts) {
+        for (const std::string& script : scripts)
+            for (const ModelCommand& command : runBuffer(script)) collect(command.argv, 0);
     }
 
     void collect(const std::vector<std::string>& argv, int depth) {
@@ -358,6 +363,30 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
     }
     EXPECT_GT(hitsSeen, 600u) << "the corpus holds hijacks enough to say something";
     EXPECT_GT(defaultsSeen, 50u) << "and binds enough to restore";
+}
+
+// Two scripts the game runs, one's aliases run by the other's binds and
+// aliases (the generator names its aliases alike): the reader, given the
+// aliases of both, agrees with the model holding both, and once the hits of
+// one script are gone nothing in it connects through either's aliases.
+TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
+    Corpus corpus(20261214);
+    std::size_t throughTheOther = 0;
+    for (int n = 0; n < 400; ++n) {
+        const std::string other = corpus.script(), script = corpus.script();
+        SCOPED_TRACE("pair " + std::to_string(n) + ": " + other + " | " + script);
+        const Bytes file = bytesOf(script);
+        const script::AliasTargets both = script::aliasesOf({other, script});
+        const std::vector<Hit> hits = findHits(FileFormat::Config, file, &both);
+        ASSERT_EQ(readerFindings(script, hits), Model({other, script}).findings(script));
+        throughTheOther += hits.size() - findHits(FileFormat::Config, file).size();
+
+        const std::string cleaned = textOf(withoutHits(file, hits));
+        const script::AliasTargets after = script::aliasesOf({other, cleaned});
+        EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned), &after).empty());
+        EXPECT_TRUE(Model({other, cleaned}).findings(cleaned).empty());
+    }
+    EXPECT_GT(throughTheOther, 20u) << "the pairs hold hijacks that need the other script's aliases";
 }
 
 }  // namespace
