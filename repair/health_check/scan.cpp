@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <deque>
-#include <functional>
 
 #include "gamedir/folder_paths.h"
 #include "model/texts.h"
@@ -71,7 +69,10 @@ public:
         for (const Reading& file : readings_)
             if (file.format == FileFormat::Config) scripts.push_back(health::textOf(file.content));
         aliases_ = script::aliasesOf(scripts);
-        for (const auto& judge : judgements_) judge();
+        for (Pending& pending : pending_) {
+            if (pending.file < readings_.size()) judge(readings_[pending.file]);
+            else scan_.findings.push_back(std::move(pending.row));
+        }
         for (Listing& listing : listings_) scan_.listings.emplace_back(listing.folder, std::move(listing.names));
         // Every path looked at, once, whatever the ways it was read.
         for (const auto& [path, format] : seen_)
@@ -105,9 +106,7 @@ private:
         if (const FileResult* refused = listingRefused(folder)) {
             const std::string shown = parent.empty() ? folder_ : parent;
             const FileResult why = *refused;
-            judgements_.push_back([this, shown, folder, why] {
-                addUnchecked(shown, folder, false, halvorn::text::folderCannotBeListed, why);
-            });
+            pending_.push_back({kReady, uncheckedRow(shown, folder, false, halvorn::text::folderCannotBeListed, why)});
         }
         return relatives;
     }
@@ -196,29 +195,24 @@ private:
             Hit hit;
             hit.kind = HijackKind::LoaderModule;
             hit.content = lastComponent(relative);
-            judgements_.push_back([this, relative, path, copy, hit, origin] { add(relative, path, copy, hit, origin); });
+            pending_.push_back({kReady, findingOf(relative, path, copy, hit, origin)});
             return;
         }
         FileRead read = platform_.readFileWithReason(path, kFileLimit);
         switch (read.outcome) {
             case FileRead::Outcome::Missing: return;
             case FileRead::Outcome::TooLarge:
-                judgements_.push_back([this, relative, path, copy] {
-                    addUnchecked(relative, path, copy, halvorn::text::tooLargeToCheck,
-                                 FileResult::failure(halvorn::text::tooLargeReason));
-                });
+                pending_.push_back({kReady, uncheckedRow(relative, path, copy, halvorn::text::tooLargeToCheck,
+                                                         FileResult::failure(halvorn::text::tooLargeReason))});
                 return;
             case FileRead::Outcome::Failed:
-                judgements_.push_back([this, relative, path, copy, failure = read.failure] {
-                    addUnchecked(relative, path, copy, halvorn::text::cannotBeChecked, failure);
-                });
+                pending_.push_back({kReady, uncheckedRow(relative, path, copy, halvorn::text::cannotBeChecked, read.failure)});
                 return;
             case FileRead::Outcome::Read: break;
         }
         if (format == FileFormat::Config) queueExecs(relative, read.content, origin);
         readings_.push_back({relative, path, copy, format, origin, std::move(read.content)});
-        Reading& file = readings_.back();
-        judgements_.push_back([this, &file] { judge(file); });
+        pending_.push_back({readings_.size() - 1, {}});
     }
 
     void judge(Reading& file) {
@@ -227,7 +221,8 @@ private:
             const auto restored = restoresDefault(file.relative, file.format)
                                       ? restoreDefaultInstead(hit, file.content, defaults())
                                       : std::nullopt;
-            cleanableFound = add(file.relative, file.path, file.copy, hit, file.origin) || cleanableFound;
+            scan_.findings.push_back(findingOf(file.relative, file.path, file.copy, hit, file.origin));
+            cleanableFound = scan_.findings.back().cleanable || cleanableFound;
             if (restored) scan_.findings.back().explanation += text::restoredDefault + textOf(platform_, *restored);
         }
         if (cleanableFound) scan_.files.push_back({file.path, std::move(file.content)});
@@ -235,8 +230,8 @@ private:
 
     // A place the scan could not look into: a row of its own, never ticked,
     // with the system's reason and what the player can do about it.
-    void addUnchecked(const std::string& shown, const std::string& path, bool copy, const char* what,
-                      const FileResult& why) {
+    static Finding uncheckedRow(const std::string& shown, const std::string& path, bool copy, const char* what,
+                                const FileResult& why) {
         Finding finding;
         finding.kind = HijackKind::Unchecked;
         finding.file = shown;
@@ -247,7 +242,7 @@ private:
         const std::string advice = adviceFor(why.code);
         if (!advice.empty()) finding.explanation += (finding.explanation.empty() ? "" : " ") + advice;
         finding.hit.kind = HijackKind::Unchecked;
-        scan_.findings.push_back(std::move(finding));
+        return finding;
     }
 
     static bool restoresDefault(const std::string& relative, FileFormat format) {
@@ -260,8 +255,8 @@ private:
         return *defaults_;
     }
 
-    // Adds the finding; whether it can be cleaned.
-    bool add(const std::string& relative, const std::string& path, bool copy, const Hit& hit, const Origin& origin) {
+    Finding findingOf(const std::string& relative, const std::string& path, bool copy, const Hit& hit,
+                      const Origin& origin) {
         Finding finding;
         finding.kind = hit.kind;
         finding.file = relative;
@@ -277,8 +272,7 @@ private:
         finding.cleanable = cleanable(hit.kind) && hit.begin < hit.end;
         finding.tickedByDefault = finding.cleanable && tickedByDefault(hit.kind);
         finding.hit = hit;
-        scan_.findings.push_back(std::move(finding));
-        return scan_.findings.back().cleanable;
+        return finding;
     }
 
     Platform& platform_;
@@ -295,8 +289,16 @@ private:
     };
     std::vector<Listing> listings_;
     std::vector<std::pair<std::string, Origin>> execs_;  // names to follow, in the order met
-    std::deque<Reading> readings_;  // a deque: the judgements hold references
-    std::vector<std::function<void()>> judgements_;  // the rows to make, in the order met
+    std::vector<Reading> readings_;
+    // The rows to make, in the order met: a file's findings (`file`, an
+    // index into readings_), or a row made already (a module's presence, a
+    // place that could not be looked into).
+    static constexpr std::size_t kReady = static_cast<std::size_t>(-1);
+    struct Pending {
+        std::size_t file;
+        Finding row;
+    };
+    std::vector<Pending> pending_;
     script::AliasTargets aliases_;  // every script's aliases
 };
 
