@@ -95,10 +95,12 @@ for px in 16 32 48; do
 done
 icotool -c -b 8 -o "$out/app.ico" "${ico_parts[@]}"
 
-# Donation picture: baseline JPEG. It is flat colour with its code squares on
-# the 8 px block grid, so 4:2:0 at quality 75 stays clean.
+# Donation picture: flat colour and code squares, so a PNG of 64 colours
+# without dithering keeps every edge of the codes exact, at a quarter of
+# what a JPEG of it weighed.
 rsvg-convert "$art/donation.svg" -o "$work/donation.png"
-convert "$work/donation.png" -background white -alpha remove -alpha off \
-  -strip -interlace none -sampling-factor 2x2 -quality 75 "$out/donation.jpg"
+convert "$work/donation.png" -background white -alpha remove -alpha off +dither -colors 64 \
+  -strip -define png:exclude-chunks=date,time -define png:compression-level=9 \
+  -define png:compression-filter=5 -define png:compression-strategy=1 "PNG8:$out/donation.png"
 
 echo "Rendered $(find "$out" -type f | wc -l) files into $out"
