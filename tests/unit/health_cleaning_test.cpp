@@ -447,7 +447,7 @@ TEST(UndoTargets, OnlyFilesTheHealthCheckReadsAndNeverCode) {
     const std::vector<std::string> reached = {"cstrike\\ads.cfg", "cstrike\\run.exe", "..\\x.cfg", "cstrike\\x.dll"};
     EXPECT_TRUE(mayRestore("cstrike\\ADS.cfg", reached));
     EXPECT_FALSE(mayRestore("cstrike\\ads.cfg", {}));
-    for (const std::string& code : {"cstrike\\run.exe", "..\\x.cfg", "cstrike\\x.dll"}) EXPECT_FALSE(mayRestore(code, reached)) << code;
+    for (const char* code : {"cstrike\\run.exe", "..\\x.cfg", "cstrike\\x.dll"}) EXPECT_FALSE(mayRestore(code, reached)) << code;
 }
 
 // A backup folder as a planted or edited record would have it: the lines
@@ -509,8 +509,11 @@ TEST(HealthUndo, APlantedRecordCanOnlyPutFilesBackWhereACleaningCouldHaveWritten
     for (const std::string& untouched : {hosts, kAutoexec, kUserconfig, kGame + "\\cstrike.exe", kGame + "\\hw.dll",
                                          kGame + "\\cstrike\\liblist.gam"})
         EXPECT_EQ(disk.files.at(untouched), before.at(untouched)) << untouched;
-    for (const auto& [path, within] : disk.withins)
-        if (path.rfind(kGame, 0) == 0) EXPECT_EQ(within, kGame) << path;
+    for (const auto& [path, within] : disk.withins) {
+        if (path.rfind(kGame, 0) == 0) {
+            EXPECT_EQ(within, kGame) << path;
+        }
+    }
     const std::string message = undoMessage(outcome);
     EXPECT_NE(message.find(hosts), std::string::npos) << "the disagreeing original is named: " << message;
     EXPECT_NE(message.find("cstrike.exe"), std::string::npos) << message;
