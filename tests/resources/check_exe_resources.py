@@ -169,11 +169,13 @@ class ExeResources(unittest.TestCase):
                     self.assertGreater(len(packed), 4, "no pixels")
         self.assertEqual(set(pictures), {i for first, sizes in sets.items() for i in range(first, first + len(sizes))}
                          | {120})
+        # The donation picture: a PNG of a palette, whose code squares keep
+        # exact edges.
         donation = pictures[120]
-        self.assertEqual(donation[:2], b"\xff\xd8")
-        sof = donation.index(b"\xff\xc0")
-        _, _, height, width, components = struct.unpack_from(">HBHHB", donation, sof + 2)
-        self.assertEqual((width, height, components), (614, 414, 3))
+        self.assertEqual(donation[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(donation[12:16], b"IHDR")
+        width, height, depth, colour_type = struct.unpack_from(">IIBB", donation, 16)
+        self.assertEqual((width, height, depth, colour_type), (614, 414, 8, 3))
 
     def test_imports_only_system_dlls(self):
         system = {"kernel32.dll", "user32.dll", "gdi32.dll",
