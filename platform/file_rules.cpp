@@ -1,6 +1,6 @@
 #include "platform/file_rules.h"
 
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 
 namespace halvorn::file_rules {
 namespace {

@@ -20,6 +20,6 @@ cmake -S "$root" -B "$root/build/host" -DCMAKE_BUILD_TYPE=Debug \
   -DHALVORN_WIN32_BUILD="$root/build/win32" -DHALVORN_WIN64_BUILD="$root/build/win64" >/dev/null
 cmake --build "$root/build/host" -j"$jobs"
 for bits in 32 64; do
-  exe="$root/build/win$bits/platform/win32/halvorn.exe"
+  exe="$root/build/win$bits/win32/halvorn.exe"
   echo "Built $exe ($bits-bit, $(stat -c %s "$exe") bytes)"
 done

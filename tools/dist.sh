@@ -19,8 +19,8 @@ build_release x86_64
 dist="$root/dist"
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$root/build/dist-i686/platform/win32/halvorn.exe" "$dist/halvorn.exe"
-cp "$root/build/dist-x86_64/platform/win32/halvorn.exe" "$dist/halvorn-x64.exe"
+cp "$root/build/dist-i686/win32/halvorn.exe" "$dist/halvorn.exe"
+cp "$root/build/dist-x86_64/win32/halvorn.exe" "$dist/halvorn-x64.exe"
 (cd "$dist" && sha256sum halvorn.exe halvorn-x64.exe >SHA256SUMS)
 
 echo "Toolchain: $(i686-w64-mingw32-g++ --version | head -n1); $(x86_64-w64-mingw32-g++ --version | head -n1);" \

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 #include "model/texts.h"
 #include "repair/file_advice.h"
 #include "repair/health_check/cleaning/backup.h"

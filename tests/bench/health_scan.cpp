@@ -4,7 +4,7 @@
 // cannot run.
 //   health_scan RUNS
 // The game folder is made in %HALVORN_TEST_DIR% (a scratch folder).
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 #include "repair/health_check/guard/hijack_guard.h"
 #include "repair/health_check/health_check.h"
 #include "../wine/files_only_platform.h"

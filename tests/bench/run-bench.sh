@@ -11,7 +11,7 @@
 # release with the bench programs of a 32-bit build.
 set -euo pipefail
 win_build=$(realpath "$1")
-exe=$(realpath "${2:-${HALVORN_BENCH_EXE:-$win_build/platform/win32/halvorn.exe}}")
+exe=$(realpath "${2:-${HALVORN_BENCH_EXE:-$win_build/win32/halvorn.exe}}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # First paint wanders from run to run on a shared machine (each program
 # has fast and slow runs), so it takes many short runs; the working set is

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/ui.h"
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 #include "platform/platform.h"
 
 namespace halvorn::testing {

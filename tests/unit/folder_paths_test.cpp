@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 
 namespace halvorn {
 namespace {

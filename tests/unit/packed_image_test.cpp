@@ -1,4 +1,4 @@
-#include "platform/win32/skin/packed_image.h"
+#include "win32/skin/packed_image.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/win32/system/files.h"
-#include "platform/win32/system/refusals.h"
-#include "platform/win32/system/text.h"
-#include "platform/win32/system/worker.h"
+#include "win32/system/files.h"
+#include "win32/system/refusals.h"
+#include "win32/system/text.h"
+#include "win32/system/worker.h"
 
 namespace {
 

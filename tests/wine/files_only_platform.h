@@ -4,10 +4,10 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/win32/system/files.h"
-#include "platform/win32/system/known_folders.h"
-#include "platform/win32/system/security.h"
-#include "platform/win32/system/text.h"
+#include "win32/system/files.h"
+#include "win32/system/known_folders.h"
+#include "win32/system/security.h"
+#include "win32/system/text.h"
 
 #include <optional>
 #include <string>

@@ -3,10 +3,10 @@
 // HALVORN_TEST_DIR is a fresh scratch folder, HALVORN_EXE_DIR the folder of
 // this program as Windows sees it, HALVORN_DISKFULL_DRIVE a tiny drive for
 // the disk-full case (or HALVORN_DISKFULL_UNAVAILABLE says why there is none).
-#include "platform/win32/system/files.h"
-#include "platform/win32/system/known_folders.h"
-#include "platform/win32/system/security.h"
-#include "platform/win32/system/text.h"
+#include "win32/system/files.h"
+#include "win32/system/known_folders.h"
+#include "win32/system/security.h"
+#include "win32/system/text.h"
 #include "repair/health_check/health_check.h"
 #include "files_only_platform.h"
 

@@ -19,11 +19,11 @@
 #include "model/texts.h"
 #include "model/ui.h"
 #include "model/windows.h"
-#include "platform/win32/system/text.h"
-#include "platform/win32/skin/art.h"
-#include "platform/win32/skin/skin_window.h"
-#include "platform/win32/skin/subclass.h"
-#include "platform/win32/system/startup.h"
+#include "win32/system/text.h"
+#include "win32/skin/art.h"
+#include "win32/skin/skin_window.h"
+#include "win32/skin/subclass.h"
+#include "win32/system/startup.h"
 
 namespace halvorn::win32 {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 #include "repair/file_advice.h"
 #include "repair/health_check/cleaning_texts.h"
 

@@ -1,5 +1,5 @@
 #include "repair/health_check/cleaning/backup.h"
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 #include "platform/file_rules.h"
 #include "repair/health_check/cleaning/message_lines.h"
 #include "repair/health_check/cleaning/undo_targets.h"

@@ -1,6 +1,6 @@
 #include "repair/health_check/cleaning/undo_targets.h"
 
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 #include "repair/health_check/rules.h"
 
 namespace halvorn::health {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gamedir/folder_paths.h"
+#include "platform/folder_paths.h"
 #include "repair/interception.h"
 
 namespace halvorn::health {
