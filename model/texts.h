@@ -35,6 +35,9 @@ inline constexpr const char* repairPossible = "游戏目录正确，可进行修
 inline constexpr const char* repairImpossible = "游戏目录不正确，不可操作";
 
 inline constexpr const char* messageTitle = "提示:";
+// What Windows shows for the program at a logoff or shutdown while a file
+// is being written.
+inline constexpr const char* finishingFileWrite = "正在写完一个文件，请稍候";
 inline constexpr const char* repaired = "          已修复";
 
 // The interception notice while deleting keeps failing: short enough for

@@ -10,6 +10,10 @@ inline constexpr const char* nothingFound = "未发现流氓改动";
 inline constexpr const char* restoredDefault = "，清理后恢复为 ";
 // After the explanation of a row the interception took out by itself.
 inline constexpr const char* takenOutByGuard = "（拦截时已自动清理，点“撤销上次清理”可恢复）";
+// After the explanation of a bind in config.cfg that the game copies there
+// from another script at every exit: the script's file between the two.
+inline constexpr const char* gamesCopyBefore = "（游戏退出时从 ";
+inline constexpr const char* gamesCopyAfter = " 抄到这里，随那一条一起清理）";
 inline constexpr const char* reportHeading = "文件 | 行 | 内容 | 说明";
 
 // The window's summary line while its work is under way.

@@ -26,6 +26,10 @@ struct Finding {
     bool cleanable = false;
     Hit hit;                    // where it lies in the file's bytes, as read
     std::string ranBy;          // for a script the game runs by exec: the file that execs it, as `file`
+    // For a bind in config.cfg: the path of the script whose bind the game
+    // copied here at its exit (same key, same command). Its row goes, and
+    // counts, with that script's.
+    std::string copyOf;
 };
 
 // A file as the scan read it, kept so that a cleaning can tell whether it
@@ -52,6 +56,17 @@ struct Scan {
 // protected folder, its VirtualStore copies, then every script those run by
 // exec, to any depth. Changes nothing.
 Scan scanGameFolder(Platform& platform, const std::string& gameFolder);
+
+// For a bind, the key as the engine compares keys (ASCII case-blind) and
+// the command it keeps, raw bytes; empty for any other finding. Two binds
+// with the same one arm the same key the same way, wherever they stand.
+std::string boundKeyOf(const Finding& finding);
+
+// The game writes config.cfg whole at every exit, every bind it holds then:
+// a bind a script makes comes back there each time. `ticked` (indexes into
+// scan.findings) with the copies of the ticked binds added, so that a
+// cleaning takes the copy with the script's line.
+std::vector<std::size_t> withGamesCopies(const Scan& scan, std::vector<std::size_t> ticked);
 
 // What a cleaning did, file by file, as it stands on disk afterwards.
 struct FileOutcome {

@@ -75,8 +75,10 @@ ListRow rowOf(const Finding& f) {
     row.cells.push_back(shownFile(f));
     row.cells.push_back(oneLine(f.content));
     row.cells.push_back(f.explanation);
-    row.checkable = f.cleanable;
-    row.checked = f.cleanable && f.tickedByDefault;
+    // The game's copy of a script's bind has no tick of its own: it goes
+    // with the script's row (withGamesCopies).
+    row.checkable = f.cleanable && f.copyOf.empty();
+    row.checked = row.checkable && f.tickedByDefault;
     return row;
 }
 
@@ -109,7 +111,9 @@ void listTakenOut(Ui& window, const std::vector<Finding>& taken) {
 
 std::size_t countedOnLink(const Scan& scan) {
     std::size_t n = 0;
-    for (const Finding& f : scan.findings) n += counted(f.kind) ? 1 : 0;
+    // A copy the game keeps of a script's bind is that script's hijack,
+    // counted at its row.
+    for (const Finding& f : scan.findings) n += counted(f.kind) && f.copyOf.empty() ? 1 : 0;
     return n;
 }
 
@@ -132,7 +136,7 @@ std::vector<std::size_t> tickedFindings(const Ui& window, const Scan& scan) {
     const std::vector<ListRow>& rows = window.rows(el::healthList);
     for (std::size_t i = 0; i < rows.size() && i < scan.findings.size(); ++i)
         if (rows[i].checked && rows[i].checkable && scan.findings[i].cleanable) ticked.push_back(i);
-    return ticked;
+    return withGamesCopies(scan, std::move(ticked));
 }
 
 void showBusy(Ui& window, const char* what) {
@@ -229,7 +233,7 @@ void HealthCheck::startGuard(Ui& main, Platform& platform) {
         },
         [this, &main, folder, forgotten](Scan scan) {
             guardChecking_ = false;
-            if (forgotten == forgotten_) record(main, folder, scan);
+            if (forgotten == forgotten_ && showsFolder(main, folder)) record(main, folder, scan);
         });
 }
 
@@ -256,6 +260,8 @@ void HealthCheck::afterInterceptionTick(Ui& main, Platform& platform) {
         },
         [this, &main, folder, forgotten](Checked checked) {
             guardChecking_ = false;
+            // Another folder was chosen meanwhile: the next check is of that one.
+            if (!showsFolder(main, folder)) return;
             guardReported(main, std::move(checked.report));
             // The folder stopped being a game folder meanwhile.
             if (checked.scan && forgotten == forgotten_) record(main, folder, *checked.scan);
@@ -380,11 +386,16 @@ void HealthCheck::scanInBackground(Ui& main, Platform& platform, const std::stri
         platform, [&platform, folder] { return scanGameFolder(platform, folder); },
         [this, &main, folder, forgotten](Scan found) {
             scanning_ = false;
-            // The folder stopped being a game folder meanwhile.
-            if (forgotten != forgotten_) return;
+            // The folder stopped being a game folder meanwhile, or another
+            // was chosen: the next check scans that one.
+            if (forgotten != forgotten_ || !showsFolder(main, folder)) return;
             record(main, folder, found);
         });
 }
+
+// What a scan of another folder found is of no use on the link: the
+// player sees the folder in the path box.
+bool HealthCheck::showsFolder(const Ui& main, const std::string& folder) { return main.content(el::pathBox) == folder; }
 
 void HealthCheck::guardReported(Ui& main, GuardReport report) {
     guardShown_ = std::move(report);

@@ -52,6 +52,7 @@ private:
     void record(Ui& main, const std::string& folder, const Scan& scan);
     void forget(Ui& main);
     void guardReported(Ui& main, GuardReport report);
+    static bool showsFolder(const Ui& main, const std::string& folder);
     void showOnLink(Ui& main) const;
     void windowClicked(const std::shared_ptr<Session>& open, Ui& main, Platform& platform, const std::string& element);
     void refreshWindow(const std::shared_ptr<Session>& session, Ui& main, Platform& platform);

@@ -73,6 +73,7 @@ public:
             if (pending.file < readings_.size()) judge(readings_[pending.file]);
             else scan_.findings.push_back(std::move(pending.row));
         }
+        markGamesCopies();
         for (Listing& listing : listings_) scan_.listings.emplace_back(listing.folder, std::move(listing.names));
         // Every path looked at, once, whatever the ways it was read.
         for (const auto& [path, format] : seen_)
@@ -228,6 +229,25 @@ private:
         if (cleanableFound) scan_.files.push_back({file.path, std::move(file.content)});
     }
 
+    // A bind in config.cfg that another script the game runs makes too is
+    // the game's copy of it, written back at every exit: cleaning it alone
+    // changes nothing, since the script binds the key again at the next
+    // start. It is listed with a word on where it comes from.
+    void markGamesCopies() {
+        for (Finding& copy : scan_.findings) {
+            if (copy.kind != HijackKind::BindConnect || !keepsPlayersBinds(copy.file)) continue;
+            const std::string bound = boundKeyOf(copy);
+            for (const Finding& script : scan_.findings) {
+                if (script.kind != HijackKind::BindConnect || keepsPlayersBinds(script.file) ||
+                    boundKeyOf(script) != bound)
+                    continue;
+                copy.copyOf = script.path;
+                copy.explanation += text::gamesCopyBefore + shownFile(script) + text::gamesCopyAfter;
+                break;
+            }
+        }
+    }
+
     // A place the scan could not look into: a row of its own, never ticked,
     // with the system's reason and what the player can do about it.
     static Finding uncheckedRow(const std::string& shown, const std::string& path, bool copy, const char* what,
@@ -305,5 +325,34 @@ private:
 }  // namespace
 
 Scan scanGameFolder(Platform& platform, const std::string& gameFolder) { return Scanner(platform, gameFolder).run(); }
+
+std::string boundKeyOf(const Finding& finding) {
+    if (finding.kind != HijackKind::BindConnect) return {};
+    for (const script::Command& command : script::commandsOf(finding.hit.content)) {
+        if (command.tokens.size() < 2) continue;
+        std::string key(command.tokens[1].value);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return key + '\n' + script::bodyOf(command);
+    }
+    return {};
+}
+
+std::vector<std::size_t> withGamesCopies(const Scan& scan, std::vector<std::size_t> ticked) {
+    const std::size_t given = ticked.size();
+    for (std::size_t c = 0; c < scan.findings.size(); ++c) {
+        const Finding& copy = scan.findings[c];
+        if (copy.copyOf.empty() || std::find(ticked.begin(), ticked.end(), c) != ticked.end()) continue;
+        for (std::size_t t = 0; t < given; ++t) {
+            const std::size_t i = ticked[t];
+            if (i < scan.findings.size() && scan.findings[i].path == copy.copyOf &&
+                boundKeyOf(scan.findings[i]) == boundKeyOf(copy)) {
+                ticked.push_back(c);
+                break;
+            }
+        }
+    }
+    return ticked;
+}
 
 }  // namespace halvorn::health

@@ -272,6 +272,24 @@ TEST_F(HealthCheckTest, OneScanAtATimeAndAScanOfAFolderGivenUpMeanwhileReportsTo
     EXPECT_EQ(link(), "流氓体检（1）");
 }
 
+TEST_F(HealthCheckTest, AScanOfAFolderNoLongerChosenShowsNothing) {
+    makeGame(kGame);
+    hijack(kGame);
+    makeGame(kOtherGame);
+    startWith(kGame);
+    platform.holdJobs = true;
+    clock.advance(5000);
+    ASSERT_EQ(platform.heldJobs.size(), 1u);
+    platform.pickerAnswers.push_back(kOtherGame);
+    clock.click(el::browseButton);
+    platform.runNextJob();
+    EXPECT_EQ(link(), text::healthCheck) << "the hijack is in the folder no longer chosen";
+    clock.advance(1000);
+    platform.runHeldJobs();
+    EXPECT_EQ(link(), text::healthCheck);
+    EXPECT_EQ(ui().content(el::pathBox), kOtherGame);
+}
+
 TEST_F(HealthCheckTest, ARowThePlayerUntickedStaysUntickedAfterTheCleaning) {
     makeGame(kGame);
     hijack(kGame);
@@ -418,7 +436,7 @@ TEST_F(HealthCheckTest, CopyCloseAndAFolderThatIsNotAGame) {
 TEST(HealthWindowRows, TicksFollowTheFindingsAndOnlyCleanableOnesAreCleaned) {
     health::Scan scan;
     auto finding = [](const char* file, bool copy, bool ticked, bool cleanable) {
-        health::Finding f{health::HijackKind::StartupConnect, file, copy, "", 1, "x", "y", ticked, cleanable, {}, {}};
+        health::Finding f{health::HijackKind::StartupConnect, file, copy, "", 1, "x", "y", ticked, cleanable, {}, {}, {}};
         return f;
     };
     scan.findings = {finding("cstrike\\userconfig.cfg", true, true, true),

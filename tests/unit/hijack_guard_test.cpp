@@ -2,6 +2,8 @@
 // (one check a second), on a fake disk.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_platform.h"
 #include "repair/health_check/cleaning/backup.h"
 #include "repair/health_check/guard/guard_notice.h"
@@ -9,6 +11,7 @@
 #include "model/names.h"
 #include "model/windows.h"
 #include "repair/health_check/health_check.h"
+#include "repair/health_check/health_window.h"
 
 namespace halvorn::health {
 namespace {
@@ -22,8 +25,13 @@ const std::string kMenu = kGame + "\\cstrike_schinese\\resource\\GameMenu.res";
 const std::string kBackups = "C:\\Tools\\Halvorn\\备份";
 const FileResult kHeld = FileResult::failure("另一个程序正在使用此文件，进程无法访问。", 32);
 
+const std::string kUserconfig = kGame + "\\cstrike\\userconfig.cfg";
+
 struct Game : FakePlatform {
     HijackGuard guard;
+    // What the game does at a chosen moment: when a file is next read
+    // (after the scan's read) or right after a replace of ours.
+    std::function<void(const std::string&)> onRead, afterReplace;
     int clock = 0;  // seconds, one check each
 
     Game() {
@@ -42,6 +50,20 @@ struct Game : FakePlatform {
         }
     }
     std::string text(const std::string& path) { return str(files.at(path)); }
+    FileRead readFileWithReason(const std::string& path, std::size_t limit) override {
+        if (onRead) onRead(path);
+        return FakePlatform::readFileWithReason(path, limit);
+    }
+    FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override {
+        FileResult result = FakePlatform::replaceFile(path, content, within);
+        if (result.ok && afterReplace) afterReplace(path);
+        return result;
+    }
+    // The game's exit: config.cfg written whole, the binds it holds first.
+    void exits(const std::string& binds, int n) {
+        files[kConfig] = bytes("unbindall\r\n" + binds + "sensitivity \"2." + std::to_string(n) +
+                               "\"\r\nexec userconfig.cfg\r\n");
+    }
     std::vector<std::string> backupFolders() { return listFolders(kBackups); }
     std::optional<BackupRecord> record(const std::string& folder) {
         const auto bytes = readFile(kBackups + "\\" + folder + "\\" + kRecordName, 1 << 20);
@@ -96,6 +118,136 @@ TEST(HijackGuard, AHijackedKeyGetsItsDefaultBack) {
     game.files[kConfig] = FakePlatform::bytes("unbindall\r\nbind \"w\" \"connect 203.0.113.5\"\r\n");
     game.checks(2);
     EXPECT_EQ(game.text(kConfig), "unbindall\r\nbind \"w\" \"+forward\"\r\n");
+}
+
+// A file the game did not run when the interception started holds nothing
+// the player chose: its first content is judged.
+TEST(HijackGuard, AFileTheGameNewlyRunsIsJudgedFromItsFirstContent) {
+    const std::string vip = kGame + "\\cstrike\\vipmenu.cfg";
+    const std::string opengl = kGame + "\\cstrike\\hw\\opengl.cfg";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool thereBefore;    // on disk, but run by nothing, at the start
+        bool execAdded;      // userconfig.cfg gains "exec vipmenu.cfg"
+    } cases[] = {
+        {"a script a new exec line reaches", vip, false, true},
+        {"an old script a new exec line reaches", vip, true, true},
+        {"a new hw\\*.cfg", opengl, false, false},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        if (c.thereBefore) game.files[c.path] = FakePlatform::bytes("connect 203.0.113.9\r\n");
+        game.start();
+        game.files[c.path] = FakePlatform::bytes("connect 203.0.113.9\r\n");
+        if (c.execAdded) game.files[kUserconfig] = FakePlatform::bytes("exec vipmenu.cfg\r\n");
+        game.checks(1);
+        EXPECT_EQ(game.text(c.path), "connect 203.0.113.9\r\n") << c.what << ": first reached, not yet settled";
+        game.checks(2);
+        EXPECT_EQ(game.text(c.path), "") << c.what;
+        EXPECT_EQ(game.guard.intercepted(), 1) << c.what;
+    }
+}
+
+TEST(HijackGuard, AFileUnreadAtTheStartIsRecordedWhenFirstRead) {
+    Game game;
+    game.files[kUserconfig] = FakePlatform::bytes("connect 203.0.113.9\r\n");
+    game.failingReads[kUserconfig] = kHeld;
+    game.start();
+    game.checks(2);
+    game.failingReads.clear();
+    game.files[kAutoexec] = FakePlatform::bytes("echo changed\r\n");  // something to scan for
+    game.checks(3);
+    EXPECT_EQ(game.text(kUserconfig), "connect 203.0.113.9\r\n") << "there at the start, unseen: the player's";
+    game.files[kUserconfig] = FakePlatform::bytes("connect 203.0.113.9\r\nconnect 198.51.100.7\r\n");
+    game.checks(2);
+    EXPECT_EQ(game.text(kUserconfig), "connect 203.0.113.9\r\n") << "what a server writes since is not";
+}
+
+// The game writes config.cfg whole at every exit, every bind it holds: a
+// bind a script made at the start comes back each time and stays; a hijack
+// a server made during the game comes back too, and counts once.
+TEST(HijackGuard, TheGamesExitsMakeNoChurn) {
+    Game game;
+    // The engine's keys are case-blind: "f5" in the script, "F5" in its copy.
+    game.files[kUserconfig] = FakePlatform::bytes("bind f5 \"connect 203.0.113.5\"\r\n");
+    game.start();
+    const std::string copy = "bind \"w\" \"+forward\"\r\nbind \"F5\" \"connect 203.0.113.5\"\r\n";
+    for (int exit = 0; exit < 3; ++exit) {
+        game.exits(copy, exit);
+        game.checks(3);
+        EXPECT_NE(game.text(kConfig).find("\"F5\" \"connect"), std::string::npos) << exit;
+    }
+    EXPECT_TRUE(game.backupFolders().empty());
+    EXPECT_EQ(game.guard.intercepted(), 0);
+
+    // The link counts the script's bind once, and cleaning it takes the copy.
+    const Scan scan = scanGameFolder(game, kGame);
+    ASSERT_EQ(scan.findings.size(), 3u);  // autoexec's connect, userconfig's bind, its copy
+    std::size_t script = 0;
+    while (scan.findings[script].path != kUserconfig) ++script;
+    EXPECT_EQ(countedOnLink(scan), 2u);
+    cleanFindings(game, scan, withGamesCopies(scan, {script}));
+    EXPECT_EQ(game.text(kUserconfig), "");
+    EXPECT_EQ(game.text(kConfig).find("F5"), std::string::npos) << game.text(kConfig);
+
+    // Bound by a server in the game: every exit writes it back, every
+    // cleaning is backed up, and it is one hijack.
+    game.guard.remember(game, scanGameFolder(game, kGame));
+    for (int exit = 0; exit < 3; ++exit) {
+        game.exits("bind \"F6\" \"connect 203.0.113.6\"\r\n", exit);
+        game.checks(3);
+        EXPECT_EQ(game.text(kConfig).find("F6"), std::string::npos) << exit;
+    }
+    EXPECT_EQ(game.backupFolders().size(), 4u) << "the player's cleaning and three automatic ones";
+    EXPECT_EQ(game.guard.intercepted(), 1);
+}
+
+TEST(HijackGuard, AnAliasInConfigGetsNoExemption) {
+    Game game;
+    game.files[kUserconfig] = FakePlatform::bytes("alias vip \"connect 203.0.113.5\"\r\nbind F5 vip\r\n");
+    game.start();
+    game.exits("bind \"F5\" \"vip\"\r\nalias vip \"connect 203.0.113.5\"\r\n", 0);
+    game.checks(3);
+    EXPECT_EQ(game.text(kConfig).find("alias"), std::string::npos) << "the game never writes an alias there";
+    EXPECT_NE(game.text(kConfig).find("\"F5\" \"vip\""), std::string::npos) << "the script's bind, copied";
+}
+
+// The game writes while the guard works: what it wrote is judged, never
+// covered by the stamp of an older look.
+TEST(HijackGuard, AWriteDuringItsOwnCleaningIsJudged) {
+    const std::string first = "connect 203.0.113.7\r\n";
+    const std::string both = first + "connect 203.0.113.8\r\n";
+    struct Case {
+        const char* when;
+        bool betweenScanAndCleaning;
+    } cases[] = {{"between the scan and the cleaning", true}, {"right after the guard's own write", false}};
+    for (const Case& c : cases) {
+        Game game;
+        game.start();
+        game.files[kAutoexec] = FakePlatform::bytes(first);
+        game.checks(1);
+        int reads = 0;
+        bool written = false;
+        auto serverWrites = [&](const std::string& path) {
+            if (path != kAutoexec || written) return;
+            written = true;
+            game.files[kAutoexec] = FakePlatform::bytes(both);
+        };
+        if (c.betweenScanAndCleaning)
+            game.onRead = [&](const std::string& path) {
+                if (path == kAutoexec && ++reads == 2) serverWrites(path);  // the cleaning's own read
+            };
+        else
+            game.afterReplace = serverWrites;
+        game.checks(1);
+        ASSERT_TRUE(written) << c.when;
+        game.onRead = nullptr;
+        game.afterReplace = nullptr;
+        game.checks(3);
+        EXPECT_EQ(game.text(kAutoexec), "") << c.when;
+        EXPECT_EQ(game.guard.intercepted(), 2) << c.when;
+    }
 }
 
 TEST(HijackGuard, LeavesAConnectToThePlayersOwnNetwork) {

@@ -10,14 +10,23 @@
 // player's own cleaning takes it: byte for byte, backed up first.
 //
 // "Not there before": a finding is known by its file and its command text,
-// not its line, which moves when the game rewrites the file. What the
-// folder holds when the interception starts, when the folder changes and
-// after every cleaning or undo stays for the player to decide; so does what
-// an undo put back, until a server writes it again.
+// not its line, which moves when the game rewrites the file. The record is
+// what the game runs when the interception starts, when the folder changes
+// and after every cleaning or undo: it stays for the player to decide, and
+// so does what an undo put back, until a server writes it again. A file the
+// game did not run then (a script a new exec line reaches, a new hw\*.cfg)
+// is judged from its first content; one that could not be read then is
+// recorded when first read. A finding may hang on other files (an alias
+// defined elsewhere): it is judged again when they change.
+//
+// The game writes config.cfg whole at every exit, every bind it holds: a
+// bind a recorded script makes comes back there each time and is left, or
+// every exit would make a cleaning, a backup and a count.
 #pragma once
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,7 +60,8 @@ public:
     // the scan when it made one, after whatever it took out.
     std::optional<Scan> check(Platform& platform, const std::string& folder);
 
-    // Findings taken out since the interception started.
+    // Hijacks taken out since the interception started, each once however
+    // often the game writes it back (one row of the list, one hijack).
     int intercepted() const { return intercepted_; }
 
     // Files whose hijacks could not be taken out at the last try, as shown
@@ -71,14 +81,23 @@ private:
         bool settling = false;           // changed at a check and not yet taken on
     };
 
-    void watch(Platform& platform, const Scan& scan);
-    std::vector<std::string> settledFiles(Platform& platform);
-    std::vector<std::size_t> newFindings(const Scan& scan, const std::vector<std::string>& settled) const;
+    void record(const Scan& scan, const std::string& onlyUnder);
+    void recordFirstReads(const Scan& scan);
+    void watch(Platform& platform, const Scan& scan, bool reachedNow);
+    std::vector<std::string> settledFiles(Platform& platform, bool& quiet);
+    std::vector<std::size_t> newFindings(const Scan& scan, const std::vector<std::string>& settled, bool quiet);
+    bool gamesCopyOfRecorded(const Finding& finding) const;
     bool stillAsSettled(Platform& platform, const std::string& path) const;
     void takeOut(Platform& platform, const Scan& scan, const std::vector<std::size_t>& found);
+    void keepOwnStamp(Platform& platform, const Scan& scan, const std::vector<std::size_t>& found,
+                      const std::string& path);
 
     std::string folder_;
     std::map<Key, int> known_;
+    std::set<std::string> recordedBinds_;      // boundKeyOf every bind the recorded scripts make
+    std::vector<std::string> unreadAtRecord_;  // files and folders the record could not look into
+    bool rejudge_ = false;                     // a finding waits for the files to be quiet
+    std::set<std::string> taken_;              // every hijack taken out, once
     std::map<std::string, Watched> files_;
     std::vector<std::pair<std::string, std::vector<std::string>>> listings_;
     std::map<std::string, int> retryAt_;  // path -> check count from which it may be tried again
