@@ -59,7 +59,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         App app(platform);
         WindowEvents events{[&](const std::string& e) { app.clicked(e); },
                             [&](const std::string& t) { app.ticked(t); },
-                            [&](const std::string& path, bool isFolder) { return app.dropped(path, isFolder); }};
+                            [&](const std::string& path, bool isFolder) { return app.dropped(path, isFolder); },
+                            [&] { platform.endSession(); }};
         SkinWindow window(app.ui(), art, events, nullptr);
         platform.setMainWindow(window.hwnd());
         if (elevationOfThisProcess() == Elevation::Administrator) acceptDropsFromNormalPrograms(window.hwnd());

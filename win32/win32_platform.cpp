@@ -11,6 +11,7 @@
 #include "win32/system/files.h"
 #include "win32/system/security.h"
 #include "win32/system/startup.h"
+#include "win32/system/system_functions.h"
 #include "win32/system/known_folders.h"
 #include "win32/message_loop.h"
 #include "win32/system/shell.h"
@@ -172,7 +173,7 @@ void Win32Platform::openHealthWindow(Ui& window, const std::function<void(const 
     // The list view's class is registered only now: nothing of it may
     // slow the start-up of a program most runs never open this window in.
     controls::registerClasses(ICC_LISTVIEW_CLASSES);
-    SkinWindow health(window, art_, WindowEvents{clicked, nullptr, nullptr}, main_);
+    SkinWindow health(window, art_, WindowEvents{clicked, nullptr, nullptr, nullptr}, main_);
     runModal(health, main_);
     healthOpen_ = false;
 }
@@ -280,6 +281,23 @@ void Win32Platform::runInBackground(std::function<void()> job, std::function<voi
     virtualStoreRoots();
     if (!worker_.afterDone) worker_.afterDone = [] { applyAllWindows(); };
     worker_.run(std::move(job), std::move(done));
+}
+
+void Win32Platform::endSession() {
+    // Windows 7 waits about five seconds for a program in WM_ENDSESSION
+    // before it offers to end it; a replace under an antivirus scan ends
+    // well within that.
+    constexpr DWORD kWaitForRunningJob = 4000;
+    using Create = BOOL WINAPI(HWND, LPCWSTR);
+    using Destroy = BOOL WINAPI(HWND);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto* create = functionIn<Create>(user32, "ShutdownBlockReasonCreate");
+    auto* destroy = functionIn<Destroy>(user32, "ShutdownBlockReasonDestroy");
+    // Named only while a job (a file being replaced) runs: the system shows
+    // the reason if the wait outlasts its patience.
+    const bool reason = !worker_.idle() && main_ && create && create(main_, widen(text::finishingFileWrite).c_str());
+    worker_.stopWithin(kWaitForRunningJob);
+    if (reason && destroy) destroy(main_);
 }
 
 void Win32Platform::waitUntil(const std::function<bool()>& finished) { runMessagesUntil(finished); }

@@ -55,6 +55,11 @@ public:
     // running one is finished. Before the logic the jobs report to goes.
     void stopWork() { worker_.stop(); }
 
+    // The session ends (logoff, shutdown) and the process with it: no job
+    // starts any more, and the running one gets a few seconds to finish,
+    // with a reason the system can show meanwhile.
+    void endSession();
+
 private:
     HWND owner() const;
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,34 @@ TEST(Worker, StoppingFinishesTheRunningJobAndDropsTheRest) {
     worker.run([&] { InterlockedExchange(&laterRan, 1); }, [] {});
     EXPECT_EQ(laterRan, 0) << "a stopped worker takes no more work";
     CloseHandle(started);
+}
+
+// Logoff or shutdown: the system ends the process soon after, so the wait
+// for the running job is bounded, and nothing new starts.
+TEST(Worker, TheSessionsEndWaitsABoundedTimeAndStartsNothing) {
+    halvorn::win32::Worker worker;
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    volatile LONG finished = 0, laterRan = 0;
+    worker.run(
+        [&] {
+            SetEvent(started);
+            WaitForSingleObject(release, 10000);  // a replace held up past the wait
+            InterlockedExchange(&finished, 1);
+        },
+        [] {});
+    worker.run([&] { InterlockedExchange(&laterRan, 1); }, [] {});
+    ASSERT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
+    const ULONGLONG before = GetTickCount64();
+    EXPECT_FALSE(worker.stopWithin(200)) << "the job is still running";
+    printf("stopWithin(200) returned after %llu ms\n", GetTickCount64() - before);
+    worker.run([&] { InterlockedExchange(&laterRan, 1); }, [] {});
+    SetEvent(release);
+    worker.stop();
+    EXPECT_EQ(finished, 1) << "the last stop waits for the job left running";
+    EXPECT_EQ(laterRan, 0) << "a job ran after the session's end";
+    CloseHandle(started);
+    CloseHandle(release);
 }
 
 TEST(DeleteRefusal, AFileAlreadyBeingDeletedCountsAsDeleted) {

@@ -415,6 +415,21 @@ TEST_F(SkinWindowDpi, TakesTheSuggestedRectangleAndLaysOutEveryChildAgain) {
     }
 }
 
+// A logoff or shutdown is never refused; its end is told once, and not
+// when another program cancelled it.
+TEST_F(SkinWindowDpi, TheSessionsEndIsNeverRefusedAndToldWhenItComes) {
+    int told = 0;
+    WindowEvents events;
+    events.sessionEnds = [&] { ++told; };
+    SkinWindow window(ui, art, events, nullptr);
+    runUntilCreated(window.hwnd());
+    EXPECT_EQ(SendMessageW(window.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(window.hwnd(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(told, 0) << "cancelled";
+    SendMessageW(window.hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(SkinWindowDpi, FontsOfAScaleNoWindowShowsAnyMoreAreDeleted) {
     SkinWindow window(ui, art, WindowEvents{}, nullptr);
     runUntilCreated(window.hwnd());

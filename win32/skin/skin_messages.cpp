@@ -149,6 +149,13 @@ LRESULT SkinWindow::handleRoot(UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     }
+    case WM_QUERYENDSESSION:
+        // Never in the way of a logoff or shutdown: every file is replaced
+        // whole, and the ending waits a moment for the one being written.
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wp && events_.sessionEnds) events_.sessionEnds();
+        return 0;
     case WM_CLOSE:
         // A modal window hands the input back before it goes, so the owner
         // is active again rather than some other program.

@@ -20,6 +20,9 @@ struct WindowEvents {
     std::function<void(const std::string&)> ticked;   // timers
     // A folder or file dropped from the shell; true when it was taken.
     std::function<bool(const std::string& path, bool isFolder)> dropped;
+    // The session ends (logoff, shutdown): the process is ended soon after
+    // this returns.
+    std::function<void()> sessionEnds;
 };
 
 class SkinWindow {

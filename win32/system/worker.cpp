@@ -124,26 +124,32 @@ LRESULT CALLBACK Worker::notifyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+bool Worker::stopWithin(DWORD wait) {
+    if (!stopped_) {
+        stopped_ = true;
+        std::deque<std::unique_ptr<Task>> dropped;
+        {
+            Locked locked(lock_);
+            stopping_ = true;
+            dropped.swap(waiting_);
+        }
+        WakeConditionVariable(&wake_);
+    }
+    if (!thread_) return true;
+    if (WaitForSingleObject(thread_, wait) != WAIT_OBJECT_0) return false;
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    return true;
+}
+
 void Worker::stop() {
-    if (stopped_) return;
-    stopped_ = true;
-    std::deque<std::unique_ptr<Task>> dropped;
-    {
-        Locked locked(lock_);
-        stopping_ = true;
-        dropped.swap(waiting_);
-    }
-    WakeConditionVariable(&wake_);
-    if (thread_) {
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-        thread_ = nullptr;
-    }
+    // A job left running by a bounded stop is waited for now: its thread
+    // uses the lock this object owns.
+    stopWithin(INFINITE);
     {
         Locked locked(lock_);
         finished_.clear();
     }
-    dropped.clear();
     outstanding_ = 0;
     if (notify_) {
         SetWindowLongPtrW(notify_, GWLP_USERDATA, 0);

@@ -33,6 +33,11 @@ public:
     // finished, never cut off) and ends the thread. Nothing is called after.
     void stop();
 
+    // Windows' thread only. The session ends (logoff, shutdown), and the
+    // system ends the process soon after: the same as stop, but the running
+    // job gets at most `wait` ms. True when it ended within that time.
+    bool stopWithin(DWORD wait);
+
     // Called on the windows' thread after each `done`.
     std::function<void()> afterDone;
 

@@ -13,6 +13,11 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// A few dozen at most: a list is smaller in the exe than a tree.
+void addOnce(std::vector<std::string>& list, std::string item) {
+    if (!contains(list, item)) list.push_back(std::move(item));
+}
+
 bool unreadIn(const Scan& scan, const std::string& path) {
     for (const Finding& finding : scan.findings)
         if (finding.kind == HijackKind::Unchecked && finding.path == path) return true;
@@ -72,7 +77,7 @@ void HijackGuard::record(const Scan& scan, const std::string& onlyUnder) {
         if (!onlyUnder.empty() && !isWithinFolder(finding.path, onlyUnder)) continue;
         if (takenOutByGuard(finding)) ++known_[{finding.path, finding.hit.content}];
         if (finding.kind == HijackKind::BindConnect && !keepsPlayersBinds(finding.file))
-            recordedBinds_.insert(boundKeyOf(finding));
+            addOnce(recordedBinds_, boundKeyOf(finding));
     }
 }
 
@@ -131,7 +136,7 @@ bool HijackGuard::stillAsSettled(Platform& platform, const std::string& path) co
 // server could hide one behind a script's.
 bool HijackGuard::gamesCopyOfRecorded(const Finding& finding) const {
     return finding.kind == HijackKind::BindConnect && keepsPlayersBinds(finding.file) &&
-           recordedBinds_.count(boundKeyOf(finding)) > 0;
+           contains(recordedBinds_, boundKeyOf(finding));
 }
 
 std::vector<std::size_t> HijackGuard::newFindings(const Scan& scan, const std::vector<std::string>& settled,
@@ -194,7 +199,7 @@ void HijackGuard::takeOut(Platform& platform, const Scan& scan, const std::vecto
             for (const std::size_t i : found) {
                 if (scan.findings[i].path != file.path) continue;
                 lastTaken_.push_back(scan.findings[i]);
-                taken_.insert(hijackOf(scan.findings[i], folder_));
+                addOnce(taken_, hijackOf(scan.findings[i], folder_));
             }
             keepOwnStamp(platform, scan, found, file.path);
         } else if (file.changed) {

@@ -26,7 +26,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,10 +93,10 @@ private:
 
     std::string folder_;
     std::map<Key, int> known_;
-    std::set<std::string> recordedBinds_;      // boundKeyOf every bind the recorded scripts make
+    std::vector<std::string> recordedBinds_;   // boundKeyOf every bind the recorded scripts make
     std::vector<std::string> unreadAtRecord_;  // files and folders the record could not look into
     bool rejudge_ = false;                     // a finding waits for the files to be quiet
-    std::set<std::string> taken_;              // every hijack taken out, once
+    std::vector<std::string> taken_;           // every hijack taken out, once
     std::map<std::string, Watched> files_;
     std::vector<std::pair<std::string, std::vector<std::string>>> listings_;
     std::map<std::string, int> retryAt_;  // path -> check count from which it may be tried again
