@@ -415,6 +415,38 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
                          CONFIG_BYTES.replace(b'bind "w" "+forward"', b'bind "w" "connect 203.0.113.5"'),
                          "what the undo put back stays")
 
+    def test_a_script_newly_run_is_taken_out_and_a_bind_the_game_copies_is_left(self):
+        """A script a new exec line reaches is judged from its first content;
+        the game's copy of a script's bind, written at its exit, is left
+        with no backup and no count."""
+        script_bind = b'bind f5 "connect 203.0.113.5"\r\n'
+        game = self.game(files={USERCONFIG: script_bind, CONFIG: b'unbindall\r\nbind "w" "+forward"\r\n',
+                                KB_DEF: b'"w" "+forward"\r\n'})
+        program = self.start_with(game)
+        self.wait_link(1)
+        # Written before the start, found by the start's own scan: the link
+        # says when the record is taken.
+        (game / VALVE_AUTOEXEC).parent.mkdir(parents=True, exist_ok=True)
+        (game / VALVE_AUTOEXEC).write_bytes(b"retry\r\n")
+        self.h.click_text(self.main(self.h.tree())["hwnd"], "启动拦截", timeout=STATUS_DEADLINE)
+        self.wait_link(2)
+        # The game exits: config.cfg written whole, the script's bind in it.
+        exited = (b'unbindall\r\nbind "F5" "connect 203.0.113.5"\r\nbind "w" "+forward"\r\n'
+                  b'sensitivity "2.5"\r\nexec userconfig.cfg\r\n')
+        (game / CONFIG).write_bytes(exited)
+        # A server's script, run from now on by a line it adds.
+        vip = Path("cstrike") / "vipmenu.cfg"
+        (game / vip).write_bytes(b"connect 203.0.113.9\r\n")
+        (game / USERCONFIG).write_bytes(script_bind + b"exec vipmenu.cfg\r\n")
+        self.h.wait_until(lambda t: (game / vip).read_bytes() == b"", GUARD_DEADLINE,
+                          "the newly run script's connect to be taken out")
+        self.h.wait_until(lambda t: self.visible_text(t, GUARDED.format(1)), STATUS_DEADLINE,
+                          f"{GUARDED.format(1)!r} on the first page")
+        self.assertEqual((game / CONFIG).read_bytes(), exited, "the game's copy of the script's bind stays")
+        backups = self.backups(program)
+        self.assertEqual(len(backups), 1, f"one backup folder, the script's: {backups}")
+        self.assertTrue((backups[0] / vip).is_file())
+
     def visible_text(self, tree, text):
         return any(c["text"] == text and c["visible"] for c in tree.controls(self.main(tree)))
 
