@@ -447,6 +447,17 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         self.assertEqual(len(backups), 1, f"one backup folder, the script's: {backups}")
         self.assertTrue((backups[0] / vip).is_file())
 
+        # The copy is listed with where it comes from, with no tick box of
+        # its own, and does not count on the link.
+        self.wait_link(2)
+        window = self.open_window()
+        copied = self.row_of(self.wait_rows(window, 4), str(CONFIG).replace("/", "\\"))
+        self.assertEqual(copied["check"], NO_BOX)
+        self.assertIn("游戏退出时从 cstrike\\userconfig.cfg 抄到这里", copied["cells"][2])
+        self.h.screenshot("health-window-games-copy", window["rect"])
+        self.press(window, CLOSE)
+        self.h.wait_gone(window["hwnd"], BOX_DEADLINE, "the window to close")
+
     def visible_text(self, tree, text):
         return any(c["text"] == text and c["visible"] for c in tree.controls(self.main(tree)))
 
