@@ -78,6 +78,8 @@ public:
         // Every path looked at, once, whatever the ways it was read.
         for (const auto& [path, format] : seen_)
             if (std::find(scan_.tried.begin(), scan_.tried.end(), path) == scan_.tried.end()) scan_.tried.push_back(path);
+        for (const std::string& path : lookedFor_)
+            if (std::find(scan_.tried.begin(), scan_.tried.end(), path) == scan_.tried.end()) scan_.tried.push_back(path);
         return std::move(scan_);
     }
 
@@ -148,6 +150,9 @@ private:
             for (const std::string& relative : script::execCandidates(name)) {
                 const std::string path = folder_ + "\\" + relative;
                 const auto twin = twinOf(path);
+                // Watched while missing: the game runs it once it is there.
+                lookedFor_.push_back(path);
+                if (twin) lookedFor_.push_back(*twin);
                 if (!platform_.fileExists(path) && !(twin && platform_.fileExists(*twin))) continue;
                 if (!wasSeen(path, FileFormat::Config)) {
                     scan_.reachedByExec.push_back(relative);
@@ -309,6 +314,7 @@ private:
     };
     std::vector<Listing> listings_;
     std::vector<std::pair<std::string, Origin>> execs_;  // names to follow, in the order met
+    std::vector<std::string> lookedFor_;  // where the game looks for them, up to the one it finds
     std::vector<Reading> readings_;
     // The rows to make, in the order met: a file's findings (`file`, an
     // index into readings_), or a row made already (a module's presence, a

@@ -130,14 +130,17 @@ TEST(HijackGuard, AFileTheGameNewlyRunsIsJudgedFromItsFirstContent) {
         std::string path;
         bool thereBefore;    // on disk, but run by nothing, at the start
         bool execAdded;      // userconfig.cfg gains "exec vipmenu.cfg"
+        bool execBefore;     // userconfig.cfg has it at the start
     } cases[] = {
-        {"a script a new exec line reaches", vip, false, true},
-        {"an old script a new exec line reaches", vip, true, true},
-        {"a new hw\\*.cfg", opengl, false, false},
+        {"a script a new exec line reaches", vip, false, true, false},
+        {"an old script a new exec line reaches", vip, true, true, false},
+        {"a new script an old exec line names", vip, false, false, true},
+        {"a new hw\\*.cfg", opengl, false, false, false},
     };
     for (const Case& c : cases) {
         Game game;
         if (c.thereBefore) game.files[c.path] = FakePlatform::bytes("connect 203.0.113.9\r\n");
+        if (c.execBefore) game.files[kUserconfig] = FakePlatform::bytes("exec vipmenu.cfg\r\n");
         game.start();
         game.files[c.path] = FakePlatform::bytes("connect 203.0.113.9\r\n");
         if (c.execAdded) game.files[kUserconfig] = FakePlatform::bytes("exec vipmenu.cfg\r\n");
