@@ -152,6 +152,28 @@ TEST(HijackGuard, AFileTheGameNewlyRunsIsJudgedFromItsFirstContent) {
     }
 }
 
+// A bind that connects through an alias another file defines hangs on that
+// file: when it changes, the bind is judged again, after what that file
+// gained is out.
+TEST(HijackGuard, AFindingThatHangsOnAnotherFileIsJudgedWhenThatFileChanges) {
+    Game game;
+    game.files[kConfig] = FakePlatform::bytes("unbindall\r\nbind \"F4\" \"vip\"\r\n");
+    game.files[kUserconfig] = FakePlatform::bytes("alias vip \"say hi\"\r\n");
+    game.start();
+    game.files[kUserconfig] = FakePlatform::bytes("alias vip \"connect 203.0.113.5\"\r\n");
+    game.checks(4);
+    EXPECT_EQ(game.text(kUserconfig), "");
+    EXPECT_EQ(game.text(kConfig), "unbindall\r\nbind \"F4\" \"vip\"\r\n") << "harmless again: the player's";
+
+    // While the alias cannot be taken out (the game holds the file), the
+    // bind is a live hijack.
+    game.guard.remember(game, scanGameFolder(game, kGame));
+    game.failingWrites[kUserconfig] = kHeld;
+    game.files[kUserconfig] = FakePlatform::bytes("alias vip \"connect 203.0.113.6\"\r\n");
+    game.checks(4);
+    EXPECT_EQ(game.text(kConfig), "unbindall\r\n");
+}
+
 TEST(HijackGuard, AFileUnreadAtTheStartIsRecordedWhenFirstRead) {
     Game game;
     game.files[kUserconfig] = FakePlatform::bytes("connect 203.0.113.9\r\n");

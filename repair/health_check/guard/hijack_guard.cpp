@@ -141,7 +141,7 @@ bool HijackGuard::gamesCopyOfRecorded(const Finding& finding) const {
 
 std::vector<std::size_t> HijackGuard::newFindings(const Scan& scan, const std::vector<std::string>& settled,
                                                   bool quiet) {
-    std::vector<std::size_t> found;
+    std::vector<std::size_t> found, hanging;
     std::map<Key, int> seen;
     for (std::size_t i = 0; i < scan.findings.size(); ++i) {
         const Finding& finding = scan.findings[i];
@@ -154,19 +154,24 @@ std::vector<std::size_t> HijackGuard::newFindings(const Scan& scan, const std::v
         if (gamesCopyOfRecorded(finding)) continue;
         const auto retry = retryAt_.find(finding.path);
         if (retry != retryAt_.end() && checks_ < retry->second) continue;
-        if (!contains(settled, finding.path)) {
-            // New in a file that did not change: another file it hangs on
-            // did (an alias it runs). Judged once no file is being written.
-            const auto watched = files_.find(finding.path);
-            if (watched == files_.end() || watched->second.settling) continue;
-            if (!quiet) {
-                rejudge_ = true;
-                continue;
-            }
+        if (contains(settled, finding.path)) {
+            found.push_back(i);
+            continue;
         }
-        found.push_back(i);
+        // New in a file that did not change: another file it hangs on did
+        // (an alias it runs). Most often what that file gained is new there
+        // too, and once it is out this one is harmless again (the player's
+        // own bind of a key to the alias stays): judged after that, once
+        // no file is being written.
+        const auto watched = files_.find(finding.path);
+        if (watched != files_.end() && !watched->second.settling) hanging.push_back(i);
     }
-    return found;
+    if (hanging.empty()) return found;
+    if (!found.empty() || !quiet) {
+        rejudge_ = true;
+        return found;
+    }
+    return hanging;
 }
 
 // The stamp kept for a file the guard wrote is that of its own bytes, read
