@@ -17,7 +17,8 @@
 // game did not run then (a script a new exec line reaches, a new hw\*.cfg)
 // is judged from its first content; one that could not be read then is
 // recorded when first read. A finding may hang on other files (an alias
-// defined elsewhere): it is judged again when they change.
+// defined elsewhere): it is judged again when they change, after what they
+// gained themselves is out.
 //
 // The game writes config.cfg whole at every exit, every bind it holds: a
 // bind a recorded script makes comes back there each time and is left, or
