@@ -26,10 +26,10 @@ struct Finding {
     bool cleanable = false;
     Hit hit;                    // where it lies in the file's bytes, as read
     std::string ranBy;          // for a script the game runs by exec: the file that execs it, as `file`
-    // For a bind in config.cfg: the path of the script whose bind the game
-    // copied here at its exit (same key, same command). Its row goes, and
-    // counts, with that script's.
-    std::string copyOf;
+    // A bind in config.cfg that the game copied here at its exit from a
+    // script it runs (same key, same command): its row goes, and counts,
+    // with that script's.
+    bool gamesCopy = false;
 };
 
 // A file as the scan read it, kept so that a cleaning can tell whether it

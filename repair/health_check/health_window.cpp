@@ -77,7 +77,7 @@ ListRow rowOf(const Finding& f) {
     row.cells.push_back(f.explanation);
     // The game's copy of a script's bind has no tick of its own: it goes
     // with the script's row (withGamesCopies).
-    row.checkable = f.cleanable && f.copyOf.empty();
+    row.checkable = f.cleanable && !f.gamesCopy;
     row.checked = row.checkable && f.tickedByDefault;
     return row;
 }
@@ -113,7 +113,7 @@ std::size_t countedOnLink(const Scan& scan) {
     std::size_t n = 0;
     // A copy the game keeps of a script's bind is that script's hijack,
     // counted at its row.
-    for (const Finding& f : scan.findings) n += counted(f.kind) && f.copyOf.empty() ? 1 : 0;
+    for (const Finding& f : scan.findings) n += counted(f.kind) && !f.gamesCopy ? 1 : 0;
     return n;
 }
 

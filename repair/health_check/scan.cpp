@@ -246,7 +246,7 @@ private:
                 if (script.kind != HijackKind::BindConnect || keepsPlayersBinds(script.file) ||
                     boundKeyOf(script) != bound)
                     continue;
-                copy.copyOf = script.path;
+                copy.gamesCopy = true;
                 copy.explanation += text::gamesCopyBefore + shownFile(script) + text::gamesCopyAfter;
                 break;
             }
@@ -348,10 +348,10 @@ std::vector<std::size_t> withGamesCopies(const Scan& scan, std::vector<std::size
     const std::size_t given = ticked.size();
     for (std::size_t c = 0; c < scan.findings.size(); ++c) {
         const Finding& copy = scan.findings[c];
-        if (copy.copyOf.empty() || std::find(ticked.begin(), ticked.end(), c) != ticked.end()) continue;
+        if (!copy.gamesCopy || std::find(ticked.begin(), ticked.end(), c) != ticked.end()) continue;
         for (std::size_t t = 0; t < given; ++t) {
             const std::size_t i = ticked[t];
-            if (i < scan.findings.size() && scan.findings[i].path == copy.copyOf &&
+            if (i < scan.findings.size() && !keepsPlayersBinds(scan.findings[i].file) &&
                 boundKeyOf(scan.findings[i]) == boundKeyOf(copy)) {
                 ticked.push_back(c);
                 break;

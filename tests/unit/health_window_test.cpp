@@ -436,7 +436,7 @@ TEST_F(HealthCheckTest, CopyCloseAndAFolderThatIsNotAGame) {
 TEST(HealthWindowRows, TicksFollowTheFindingsAndOnlyCleanableOnesAreCleaned) {
     health::Scan scan;
     auto finding = [](const char* file, bool copy, bool ticked, bool cleanable) {
-        health::Finding f{health::HijackKind::StartupConnect, file, copy, "", 1, "x", "y", ticked, cleanable, {}, {}, {}};
+        health::Finding f{health::HijackKind::StartupConnect, file, copy, "", 1, "x", "y", ticked, cleanable, {}, {}, false};
         return f;
     };
     scan.findings = {finding("cstrike\\userconfig.cfg", true, true, true),
