@@ -569,11 +569,9 @@ std::string explanation(HijackKind kind, const std::string& target, const std::s
         case HijackKind::AliasConnect: return "运行自定义命令 " + key + " 时" + connects;
         case HijackKind::MenuConnect: return "菜单里的广告项：" + connects;
         case HijackKind::MasterServer:
-            return std::string("游戏向这些主服务器查找服务器；如果“查找服务器”一直是空的，请到“") + text::secondPage +
-                   "”页修复";
+            return std::string("游戏向这些主服务器查找服务器；查不到服务器时，请到“") + text::secondPage + "”页修复";
         case HijackKind::OldMasterServers:
-            return std::string("游戏原版的旧主服务器，已不再应答；要让“查找服务器”能用，请到“") + text::secondPage +
-                   "”页修复";
+            return std::string("游戏原版的旧主服务器，已不再应答，查不到服务器；请到“") + text::secondPage + "”页修复";
         case HijackKind::Favourite: return "收藏夹中的服务器（可能由服务器添加）";
         case HijackKind::LoaderModule: return "可疑的加载模块，本程序不删除";
         case HijackKind::Unchecked: return halvorn::text::cannotBeChecked;
@@ -613,14 +611,14 @@ bool hasSoundLibraryName(const std::string& fileName) {
 
 bool isSoundLibraryModule(const std::string& fileName, const std::optional<Bytes>& versionResource) {
     if (!hasSoundLibraryName(fileName) || !versionResource) return false;
-    const std::optional<std::string> maker = version::companyNameOf(*versionResource);
+    const std::optional<std::u16string> maker = version::companyNameOf(*versionResource);
     if (!maker) return false;
     // "RAD Game Tools, Inc." as the library writes it, any case.
-    const std::string_view name = *maker;
     const std::string_view wanted = kSoundLibraryMaker;
-    for (std::size_t at = 0; at + wanted.size() <= name.size(); ++at)
-        if (sameIgnoringAsciiCase(name.substr(at, wanted.size()), wanted)) return true;
-    return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    return std::search(maker->begin(), maker->end(), wanted.begin(), wanted.end(), [&](char16_t a, char b) {
+               return lower(a) == lower(static_cast<char16_t>(b));
+           }) != maker->end();
 }
 
 }  // namespace halvorn::health

@@ -182,9 +182,9 @@ TEST(HealthRules, ExplainEachFindingInAPlayersWords) {
         {HijackKind::MenuConnect, "1.2.3.4", "", "菜单里的广告项：连接 1.2.3.4"},
         {HijackKind::MenuConnect, "", "", "菜单里的广告项：重连上次的服务器"},
         {HijackKind::MasterServer, "ms.cs16.net:27010", "",
-         "游戏向这些主服务器查找服务器；如果“查找服务器”一直是空的，请到“服务器搜索修复（可连老外）”页修复"},
+         "游戏向这些主服务器查找服务器；查不到服务器时，请到“服务器搜索修复（可连老外）”页修复"},
         {HijackKind::OldMasterServers, "69.28.151.162:27010", "",
-         "游戏原版的旧主服务器，已不再应答；要让“查找服务器”能用，请到“服务器搜索修复（可连老外）”页修复"},
+         "游戏原版的旧主服务器，已不再应答，查不到服务器；请到“服务器搜索修复（可连老外）”页修复"},
         {HijackKind::Favourite, "1.2.3.4:27015", "", "收藏夹中的服务器（可能由服务器添加）"},
         {HijackKind::LoaderModule, "", "", "可疑的加载模块，本程序不删除"},
         {HijackKind::Unchecked, "", "", "无法读取"},
@@ -274,20 +274,20 @@ TEST(HealthRules, AVersionResourceNamesItsMaker) {
     const struct {
         const char* name;
         Bytes resource;
-        std::optional<std::string> maker;
+        std::optional<std::u16string> maker;
     } cases[] = {
-        {"as the sound library's codecs carry it", rad, "RAD Game Tools, Inc."},
+        {"as the sound library's codecs carry it", rad, u"RAD Game Tools, Inc."},
         {"a name beyond ASCII, and the key in another case",
-         versionResource({versionBlock(u"080404b0", {}, 0, true, {versionString(u"companyname", u"\u96F7\u5FB7 \U0001F3AE")})}),
-         "\xE9\x9B\xB7\xE5\xBE\xB7 \xF0\x9F\x8E\xAE"},
+         versionResource({versionBlock(u"080404b0", {}, 0, true, {versionString(u"companyname", u"\u96F7\u5FB7")})}),
+         u"\u96F7\u5FB7"},
         {"the second language's table names it",
          versionResource({versionBlock(u"040904b0", {}, 0, true, {versionString(u"ProductName", u"x")}),
                           versionBlock(u"080404b0", {}, 0, true, {versionString(u"CompanyName", u"Maker")})}),
-         "Maker"},
+         u"Maker"},
         {"a string's length written in bytes", versionResource({versionBlock(u"040904b0", {}, 0, true,
                                                                              {versionString(u"ProductName", u"x", true),
                                                                               versionString(u"CompanyName", u"M", true)})}),
-         "M"},
+         u"M"},
         {"no maker", versionResource({versionBlock(u"040904b0", {}, 0, true, {versionString(u"ProductName", u"x")})}),
          std::nullopt},
         {"no string tables", versionResource({}), std::nullopt},
@@ -296,13 +296,12 @@ TEST(HealthRules, AVersionResourceNamesItsMaker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(version::companyNameOf(c.resource), c.maker);
+        EXPECT_TRUE(version::companyNameOf(c.resource) == c.maker);
     }
     // Cut short anywhere it names nobody (and the sanitizers see no read
     // past the end).
     for (std::size_t size = 0; size < rad.size(); ++size)
-        EXPECT_EQ(version::companyNameOf(Bytes(rad.begin(), rad.begin() + static_cast<std::ptrdiff_t>(size))),
-                  std::nullopt)
+        EXPECT_FALSE(version::companyNameOf(Bytes(rad.begin(), rad.begin() + static_cast<std::ptrdiff_t>(size))))
             << size;
 }
 

@@ -20,6 +20,13 @@ std::uint16_t wordAt(const Bytes& bytes, std::size_t at) {
 
 std::size_t alignedTo4(std::size_t at) { return (at + 3) & ~static_cast<std::size_t>(3); }
 
+// The UTF-16 text from `at` to its NUL or `end`.
+std::u16string textAt(const Bytes& bytes, std::size_t at, std::size_t end) {
+    std::u16string text;
+    for (; at + 2 <= end && wordAt(bytes, at) != 0; at += 2) text.push_back(static_cast<char16_t>(wordAt(bytes, at)));
+    return text;
+}
+
 // The block at `at`, which must lie wholly before `limit`.
 std::optional<Block> blockAt(const Bytes& bytes, std::size_t at, std::size_t limit) {
     if (at > limit || limit - at < 6) return std::nullopt;
@@ -27,33 +34,18 @@ std::optional<Block> blockAt(const Bytes& bytes, std::size_t at, std::size_t lim
     if (length < 6 || length > limit - at) return std::nullopt;
     Block block;
     block.end = at + length;
-    std::size_t p = at + 6;
-    for (;; p += 2) {
-        if (block.end - p < 2) return std::nullopt;  // a key without its NUL
-        const std::uint16_t c = wordAt(bytes, p);
-        if (c == 0) break;
-        block.key.push_back(static_cast<char16_t>(c));
-    }
-    block.value = std::min(alignedTo4(p + 2), block.end);
+    block.key = textAt(bytes, at + 6, block.end);
+    const std::size_t keyEnd = at + 6 + 2 * block.key.size() + 2;
+    if (keyEnd > block.end) return std::nullopt;  // a key without its NUL
+    block.value = std::min(alignedTo4(keyEnd), block.end);
     // A text value's length counts characters, a binary one's bytes; some
     // tools write bytes for text too. Only the root and the string blocks
     // carry values, and a string block has no children, so the children
     // start after the root's fixed information, counted in bytes.
     const std::size_t valueLength = wordAt(bytes, at + 2);
-    const bool text = wordAt(bytes, at + 4) == 1;
-    const std::size_t valueBytes = text ? 2 * valueLength : valueLength;
+    const std::size_t valueBytes = wordAt(bytes, at + 4) == 1 ? 2 * valueLength : valueLength;
     block.children = std::min(alignedTo4(block.value + std::min(valueBytes, block.end - block.value)), block.end);
     return block;
-}
-
-template <class Visit>
-void forEachChild(const Bytes& bytes, const Block& parent, Visit visit) {
-    for (std::size_t at = parent.children; at < parent.end;) {
-        const auto child = blockAt(bytes, at, parent.end);
-        if (!child) return;
-        if (visit(*child)) return;
-        at = alignedTo4(child->end);
-    }
 }
 
 bool sameKey(const std::u16string& key, const char* ascii) {
@@ -68,64 +60,32 @@ bool sameKey(const std::u16string& key, const char* ascii) {
     return i == key.size();
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+// The blocks directly inside `parent`, up to the first that does not fit.
+std::vector<Block> childrenOf(const Bytes& bytes, const Block& parent) {
+    std::vector<Block> children;
+    for (std::size_t at = parent.children; at < parent.end; at = alignedTo4(children.back().end)) {
+        auto child = blockAt(bytes, at, parent.end);
+        if (!child) break;
+        children.push_back(std::move(*child));
     }
-}
-
-// The UTF-16 text from `at` to its NUL or `end`; a lone surrogate shows as
-// the replacement character.
-std::string textAt(const Bytes& bytes, std::size_t at, std::size_t end) {
-    std::string out;
-    for (; end >= 2 && at <= end - 2; at += 2) {
-        const char32_t c = wordAt(bytes, at);
-        if (c == 0) break;
-        if (c >= 0xD800 && c <= 0xDBFF && at + 4 <= end) {
-            const char32_t low = wordAt(bytes, at + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-                at += 2;
-                continue;
-            }
-        }
-        appendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
-    }
-    return out;
+    return children;
 }
 
 }  // namespace
 
-std::optional<std::string> companyNameOf(const Bytes& resource) {
+std::optional<std::u16string> companyNameOf(const Bytes& resource) {
     const auto root = blockAt(resource, 0, resource.size());
     if (!root || !sameKey(root->key, "VS_VERSION_INFO")) return std::nullopt;
-    std::optional<std::string> company;
-    forEachChild(resource, *root, [&](const Block& info) {
-        if (!sameKey(info.key, "StringFileInfo")) return false;
-        forEachChild(resource, info, [&](const Block& table) {
-            forEachChild(resource, table, [&](const Block& entry) {
-                if (!sameKey(entry.key, "CompanyName")) return false;
-                std::string name = textAt(resource, entry.value, entry.end);
-                if (!name.empty()) company = std::move(name);
-                return company.has_value();
-            });
-            return company.has_value();
-        });
-        return company.has_value();
-    });
-    return company;
+    for (const Block& info : childrenOf(resource, *root)) {
+        if (!sameKey(info.key, "StringFileInfo")) continue;
+        for (const Block& table : childrenOf(resource, info))
+            for (const Block& entry : childrenOf(resource, table)) {
+                if (!sameKey(entry.key, "CompanyName")) continue;
+                std::u16string name = textAt(resource, entry.value, entry.end);
+                if (!name.empty()) return name;
+            }
+    }
+    return std::nullopt;
 }
 
 }  // namespace halvorn::health::version

@@ -9,13 +9,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace halvorn::health::version {
 
 // The "CompanyName" string of the first language table that has one, as
-// UTF-8; nothing when the bytes are no version resource or name no maker.
-std::optional<std::string> companyNameOf(const Bytes& resource);
+// written (UTF-16); nothing when the bytes are no version resource or name
+// no maker.
+std::optional<std::u16string> companyNameOf(const Bytes& resource);
 
 }  // namespace halvorn::health::version
