@@ -225,6 +225,12 @@ public:
     // nothing when there is none or it cannot be asked.
     virtual std::optional<FileStamp> fileStamp(const std::string& path) = 0;
 
+    // The version resource of the program file at `path` (the details
+    // Windows shows for it: its maker, its version) as the system hands it
+    // over, for health::version to read; nothing when the file has none or
+    // cannot be read. Runs none of the file's code.
+    virtual std::optional<Bytes> versionResource(const std::string& path) = 0;
+
     // The local date and time now, "yyyyMMdd-HHmmss".
     virtual std::string localTimeStamp() = 0;
 

@@ -17,6 +17,7 @@
 #include "win32/system/shell.h"
 #include "win32/skin/skin_window.h"
 #include "win32/system/text.h"
+#include "win32/system/version_resource.h"
 
 namespace halvorn::win32 {
 namespace {
@@ -234,6 +235,8 @@ FileResult Win32Platform::removeEmptyFolder(const std::string& folder, const std
 }
 
 std::optional<FileStamp> Win32Platform::fileStamp(const std::string& path) { return fileStampOf(path); }
+
+std::optional<Bytes> Win32Platform::versionResource(const std::string& path) { return versionResourceOf(path); }
 
 bool Win32Platform::elevated() { return elevationOfThisProcess() == Elevation::Administrator; }
 

@@ -44,6 +44,7 @@ public:
     std::string localTimeStamp() override;
     FileResult removeEmptyFolder(const std::string& folder, const std::string& within) override;
     std::optional<FileStamp> fileStamp(const std::string& path) override;
+    std::optional<Bytes> versionResource(const std::string& path) override;
 
     bool elevated() override;
     bool onlyAdministratorsCanWrite(const std::string& path) override;

@@ -10,6 +10,7 @@
 #include "repair/health_check/parsing/console_script.h"
 #include "repair/health_check/parsing/key_values.h"
 #include "repair/health_check/parsing/text_view.h"
+#include "repair/health_check/parsing/version_resource.h"
 #include "repair/master_servers.h"
 
 namespace halvorn::health {
@@ -55,6 +56,13 @@ const ListedFile kOtherFiles[] = {
 // loads at start. Exact names, compared without regard to case; any other
 // module beside them is somebody else's.
 const char* const kStockModules[] = {"Mp3dec.asi", "Mssv12.asi", "Mssv24.asi", "Mssv29.asi"};
+// The later sound library's codecs and filters, which builds of the game
+// put beside its Mss32.dll. Known by their name and their maker's version
+// resource together (isSoundLibraryModule).
+const char* const kSoundLibraryModules[] = {"binkawin.asi", "mssmp3.asi", "mssvoice.asi", "mssogg.asi",
+                                            "mssdsp.flt",   "mssds3d.flt", "msseax.flt",  "mssdolby.flt",
+                                            "msssrs.flt"};
+const char* const kSoundLibraryMaker = "RAD Game Tools";
 
 std::vector<Rule> makeRules() {
     std::vector<Rule> table(1, Rule{{}, FileFormat::Config});
@@ -336,41 +344,65 @@ bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && sameIgnoringAsciiCase(text.substr(text.size() - tail.size()), tail);
 }
 
+std::string_view trimmed(std::string_view address) {
+    while (!address.empty() && address.front() == ' ') address.remove_prefix(1);
+    while (!address.empty() && address.back() == ' ') address.remove_suffix(1);
+    return address;
+}
+
+std::string_view hostOf(std::string_view address) { return address.substr(0, address.find(':')); }
+
 // The game ships its list naming the publisher's own masters by name
-// (hlmaster.valvesoftware.com, hl1master.steampowered.com ...). They no
-// longer answer, which is what the repair mends, but they are nobody's
-// hijack, and no one else can name a host in those domains.
+// (hlmaster.valvesoftware.com, hl1master.steampowered.com ...). They are
+// nobody's hijack, and no one else can name a host in those domains.
 bool isTheGamesOwnMaster(std::string_view address) {
-    const std::string_view host = address.substr(0, address.find(':'));
+    const std::string_view host = hostOf(address);
     for (std::string_view domain : {"valvesoftware.com", "steampowered.com"})
         if (sameIgnoringAsciiCase(host, domain) || endsWithIgnoringAsciiCase(host, "." + std::string(domain)))
             return true;
     return false;
 }
 
+// The publisher's masters of the game's older builds, by the addresses and
+// the host those builds name. They stopped answering long ago: an install
+// that still asks them finds no servers, which is what the repair mends.
+bool isTheGamesOldMaster(std::string_view address) {
+    const std::string_view host = hostOf(address);
+    for (std::string_view old : {"207.173.177.10", "207.173.177.11", "207.173.177.12", "69.28.151.162",
+                                 "72.165.61.189", "72.165.61.190", "68.142.72.250", "hlmaster1.hlauth.net"})
+        if (sameIgnoringAsciiCase(host, old)) return true;
+    return false;
+}
+
 bool isOurMaster(std::string_view address) {
-    while (!address.empty() && address.front() == ' ') address.remove_prefix(1);
-    while (!address.empty() && address.back() == ' ') address.remove_suffix(1);
     for (const std::string& ours : ourMasters())
         if (sameIgnoringAsciiCase(address, ours)) return true;
     return isTheGamesOwnMaster(address);
 }
 
-std::vector<Hit> masterHits(std::string_view text, const std::vector<Item>& items) {
+// One row for the whole list, naming the masters the game asks: nobody can
+// tell a community's master from a rogue one by its address, and a list
+// whose masters no longer answer is mended by the repair, not cleaned here.
+std::vector<Hit> masterHits(const std::vector<Item>& items) {
     std::vector<const Item*> addresses;
     collectMasterAddresses(items, addresses);
-    std::vector<Hit> hits;
+    Hit hit;
+    hit.kind = HijackKind::OldMasterServers;
     for (const Item* address : addresses) {
-        if (isOurMaster(address->value)) continue;
-        Hit hit;
-        hit.kind = HijackKind::MasterServer;
-        hit.begin = hit.end = address->begin;  // listed, never cleaned here
-        hit.line = address->line;
-        hit.content = pairAsWritten(text, *address);
-        hit.target = std::string(address->value);
-        hits.push_back(std::move(hit));
+        const std::string_view value = trimmed(address->value);
+        if (isOurMaster(value)) continue;
+        if (!isTheGamesOldMaster(value)) hit.kind = HijackKind::MasterServer;
+        if (hit.content.empty()) {
+            hit.begin = hit.end = address->begin;  // listed, never cleaned here
+            hit.line = address->line;
+        } else {
+            hit.content += ", ";
+        }
+        hit.content += value;
     }
-    return hits;
+    if (hit.content.empty()) return {};
+    hit.target = hit.content;
+    return {std::move(hit)};
 }
 
 // A KeyValues file the game could not read either gives no hits: without
@@ -381,7 +413,7 @@ std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const s
     std::vector<Hit> hits;
     if (format == FileFormat::Menu) collectMenuHits(text, *items, false, aliases, hits);
     else if (format == FileFormat::ServerBrowser) collectFavourites(text, *items, hits);
-    else hits = masterHits(text, *items);
+    else hits = masterHits(*items);
     return hits;
 }
 
@@ -392,21 +424,45 @@ std::optional<std::string> buttonConnects(const menu::Entry& entry, const script
     return script::connectIn(entry.command, aliases);
 }
 
-// A sub-menu that holds nothing but buttons that connect is the hijack as a
-// whole: taking its buttons alone would leave an empty sub-menu behind.
-bool everyButtonConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
+// A button is an ad when it names a server. A "retry" button names none: it
+// rejoins the server the player was just on (at a fresh start there is
+// none), and players put one in their menus themselves.
+std::optional<std::string> buttonAdvertises(const menu::Entry& entry, const script::AliasTargets* aliases) {
+    auto target = buttonConnects(entry, aliases);
+    if (target && target->empty()) return std::nullopt;
+    return target;
+}
+
+// A sub-menu that holds nothing but buttons that connect, one of them to a
+// server it names, is the hijack as a whole: taking its buttons alone would
+// leave an empty sub-menu (or one of a lone "retry") behind.
+bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases, bool& namesServer) {
     if (!subMenu.closed || subMenu.children.empty()) return false;
     for (const menu::Entry& entry : subMenu.children) {
-        const bool connects = entry.subMenu ? everyButtonConnects(entry, aliases) : buttonConnects(entry, aliases).has_value();
-        if (!connects) return false;
+        if (entry.subMenu) {
+            if (!onlyConnects(entry, aliases, namesServer)) return false;
+            continue;
+        }
+        const auto target = buttonConnects(entry, aliases);
+        if (!target) return false;
+        namesServer = namesServer || !target->empty();
     }
     return true;
 }
 
+bool everyButtonConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
+    bool namesServer = false;
+    return onlyConnects(subMenu, aliases, namesServer) && namesServer;
+}
+
 std::string firstTarget(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
     for (const menu::Entry& entry : subMenu.children) {
-        if (entry.subMenu) return firstTarget(entry, aliases);
-        if (const auto target = buttonConnects(entry, aliases)) return *target;
+        if (entry.subMenu) {
+            std::string target = firstTarget(entry, aliases);
+            if (!target.empty()) return target;
+        } else if (const auto target = buttonAdvertises(entry, aliases)) {
+            return *target;
+        }
     }
     return {};
 }
@@ -433,7 +489,7 @@ void collectCommandMenuHits(std::string_view text, const std::vector<menu::Entry
         if (entry.subMenu) {
             if (everyButtonConnects(entry, aliases)) hits.push_back(menuEntryHit(text, entry, firstTarget(entry, aliases)));
             else collectCommandMenuHits(text, entry.children, aliases, hits);
-        } else if (const auto target = buttonConnects(entry, aliases)) {
+        } else if (const auto target = buttonAdvertises(entry, aliases)) {
             hits.push_back(menuEntryHit(text, entry, *target));
         }
     }
@@ -513,7 +569,9 @@ std::string explanation(HijackKind kind, const std::string& target, const std::s
         case HijackKind::AliasConnect: return "运行自定义命令 " + key + " 时" + connects;
         case HijackKind::MenuConnect: return "菜单里的广告项：" + connects;
         case HijackKind::MasterServer:
-            return "服务器列表来自不明的主服务器 " + target + "，请到“" + text::secondPage + "”页修复";
+            return std::string("游戏向这些主服务器查找服务器；查不到服务器时，请到“") + text::secondPage + "”页修复";
+        case HijackKind::OldMasterServers:
+            return std::string("游戏原版的旧主服务器，已不再应答，查不到服务器；请到“") + text::secondPage + "”页修复";
         case HijackKind::Favourite: return "收藏夹中的服务器（可能由服务器添加）";
         case HijackKind::LoaderModule: return "可疑的加载模块，本程序不删除";
         case HijackKind::Unchecked: return halvorn::text::cannotBeChecked;
@@ -532,15 +590,35 @@ bool tickedByDefault(HijackKind kind) {
 }
 
 bool cleanable(HijackKind kind) {
-    return kind != HijackKind::MasterServer && kind != HijackKind::LoaderModule && kind != HijackKind::Unchecked;
+    return kind != HijackKind::MasterServer && kind != HijackKind::OldMasterServers &&
+           kind != HijackKind::LoaderModule && kind != HijackKind::Unchecked;
 }
 
-bool counted(HijackKind kind) { return kind != HijackKind::Favourite; }
+bool counted(HijackKind kind) {
+    return kind != HijackKind::Favourite && kind != HijackKind::MasterServer && kind != HijackKind::OldMasterServers;
+}
 
 bool isStockModule(const std::string& fileName) {
     for (const char* stock : kStockModules)
         if (sameIgnoringAsciiCase(fileName, stock)) return true;
     return false;
+}
+
+bool hasSoundLibraryName(const std::string& fileName) {
+    const auto named = [&](const char* name) { return sameIgnoringAsciiCase(fileName, name); };
+    return std::any_of(std::begin(kSoundLibraryModules), std::end(kSoundLibraryModules), named);
+}
+
+bool isSoundLibraryModule(const std::string& fileName, const std::optional<Bytes>& versionResource) {
+    if (!hasSoundLibraryName(fileName) || !versionResource) return false;
+    const std::optional<std::u16string> maker = version::companyNameOf(*versionResource);
+    if (!maker) return false;
+    // "RAD Game Tools, Inc." as the library writes it, any case.
+    const std::string_view wanted = kSoundLibraryMaker;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    return std::search(maker->begin(), maker->end(), wanted.begin(), wanted.end(), [&](char16_t a, char b) {
+               return lower(a) == lower(static_cast<char16_t>(b));
+           }) != maker->end();
 }
 
 }  // namespace halvorn::health

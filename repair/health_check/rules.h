@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ enum class HijackKind {
     BindConnect,     // a key bound to a command that connects
     AliasConnect,    // an alias whose body connects
     MenuConnect,     // a menu item that connects
-    MasterServer,    // a master in the list that is not one of ours
+    MasterServer,    // a master list naming masters that are not ours: one row a file, listed, never counted
+    OldMasterServers,  // a master list of the publisher's old masters, which no longer answer: the same
     Favourite,       // a server in the browser's favourites
     LoaderModule,    // a module the game loads from its folder
     Unchecked,       // a file or folder the scan could not read: a hijack may hide there
@@ -116,5 +118,14 @@ bool counted(HijackKind kind);
 // listing them would make every player's folder look hijacked. Any other
 // module, however alike its name, is listed.
 bool isStockModule(const std::string& fileName);
+
+// Whether a module is one of the sound library's codecs and filters as the
+// game's builds ship them beside its Mss32.dll (binkawin.asi, mssmp3.asi,
+// mssvoice.asi ...): its exact name, and a version resource that names the
+// library's maker, RAD Game Tools. The same name from anyone else is
+// listed like any module.
+bool isSoundLibraryModule(const std::string& fileName, const std::optional<Bytes>& versionResource);
+// Its name alone: whether the version resource is worth asking for.
+bool hasSoundLibraryName(const std::string& fileName);
 
 }  // namespace halvorn::health

@@ -8,6 +8,7 @@
 #include "repair/health_check/cleaning_texts.h"
 #include "repair/health_check/health_check.h"
 #include "repair/health_check/parsing/console_script.h"
+#include "repair/health_check/parsing/file_text.h"
 #include "repair/health_check/parsing/text_view.h"
 
 namespace halvorn::health {
@@ -25,8 +26,11 @@ std::string joined(const std::string& folder, const std::string& relative) {
     return relative.empty() ? folder : folder + "\\" + relative;
 }
 
-std::string textOf(Platform& platform, const std::string& raw) {
-    return raw.empty() ? std::string() : platform.bytesToText(Bytes(raw.begin(), raw.end()));
+// Bytes of a file as the player reads them: in UTF-8 when the file is
+// written so, otherwise in the system's code page as the game reads it.
+std::string textOf(Platform& platform, const std::string& raw, bool utf8 = false) {
+    if (raw.empty()) return {};
+    return utf8 ? utf8Shown(raw) : platform.bytesToText(Bytes(raw.begin(), raw.end()));
 }
 
 // How the game comes to run a script: the file that ran it by exec (empty
@@ -35,6 +39,7 @@ struct Origin {
     std::string ranBy;
     RunTime when = RunTime::AtStart;
     std::string trigger;  // the key or alias that execs it, raw bytes
+    bool triggerInUtf8 = false;  // the file that names it is written in UTF-8
 };
 
 class Scanner {
@@ -106,7 +111,10 @@ private:
         };
         addMatches(folder);
         if (const auto twin = twinOf(folder)) addMatches(*twin);
-        if (const FileResult* refused = listingRefused(folder)) {
+        // A file standing where the folder would be ("hw", which players make
+        // so that nothing can be put in such a folder) holds nothing to list.
+        const FileResult* refused = listingRefused(folder);
+        if (refused && !platform_.fileExists(folder)) {
             const std::string shown = parent.empty() ? folder_ : parent;
             const FileResult why = *refused;
             pending_.push_back({kReady, uncheckedRow(shown, folder, false, halvorn::text::folderCannotBeListed, why)});
@@ -170,6 +178,7 @@ private:
             if (exec.by != script::Reader::Exec::By::Script) {
                 origin.when = exec.by == script::Reader::Exec::By::Bind ? RunTime::OnKey : RunTime::OnAlias;
                 origin.trigger = exec.key;
+                origin.triggerInUtf8 = writtenInUtf8(content);
             }
             execs_.emplace_back(exec.name, std::move(origin));
         }
@@ -197,7 +206,9 @@ private:
         if (format == FileFormat::Module) {
             // Its presence is the finding; a module may be megabytes and its
             // bytes say nothing a player can use.
-            if (isStockModule(lastComponent(relative)) || !platform_.fileExists(path)) return;
+            const std::string name = lastComponent(relative);
+            if (isStockModule(name) || !platform_.fileExists(path)) return;
+            if (hasSoundLibraryName(name) && isSoundLibraryModule(name, platform_.versionResource(path))) return;
             Hit hit;
             hit.kind = HijackKind::LoaderModule;
             hit.content = lastComponent(relative);
@@ -212,6 +223,7 @@ private:
                                                          FileResult::failure(halvorn::text::tooLargeReason))});
                 return;
             case FileRead::Outcome::Failed:
+                if (folderIsAFile(relative, path)) return;
                 pending_.push_back({kReady, uncheckedRow(relative, path, copy, halvorn::text::cannotBeChecked, read.failure)});
                 return;
             case FileRead::Outcome::Read: break;
@@ -221,13 +233,25 @@ private:
         pending_.push_back({readings_.size() - 1, {}});
     }
 
+    // Whether a folder on the way to the file is a file: the player's
+    // stand-in (a "resource" file) keeps anything from being put there, and
+    // holds nothing to read.
+    bool folderIsAFile(const std::string& relative, std::string path) {
+        for (std::size_t levels = std::count(relative.begin(), relative.end(), '\\'); levels > 0; --levels) {
+            path = parentFolder(path);
+            if (platform_.fileExists(path)) return true;
+        }
+        return false;
+    }
+
     void judge(Reading& file) {
         bool cleanableFound = false;
+        const bool utf8 = writtenInUtf8(file.content);
         for (Hit hit : findHits(file.format, file.content, &aliases_)) {
             const auto restored = restoresDefault(file.relative, file.format)
                                       ? restoreDefaultInstead(hit, file.content, defaults())
                                       : std::nullopt;
-            scan_.findings.push_back(findingOf(file.relative, file.path, file.copy, hit, file.origin));
+            scan_.findings.push_back(findingOf(file.relative, file.path, file.copy, hit, file.origin, utf8));
             cleanableFound = scan_.findings.back().cleanable || cleanableFound;
             if (restored) scan_.findings.back().explanation += text::restoredDefault + textOf(platform_, *restored);
         }
@@ -281,7 +305,7 @@ private:
     }
 
     Finding findingOf(const std::string& relative, const std::string& path, bool copy, const Hit& hit,
-                      const Origin& origin) {
+                      const Origin& origin, bool utf8 = false) {
         Finding finding;
         finding.kind = hit.kind;
         finding.file = relative;
@@ -289,9 +313,10 @@ private:
         finding.path = path;
         finding.line = hit.line;
         // A module's name is already text; everything else is the file's bytes.
-        finding.content = hit.kind == HijackKind::LoaderModule ? hit.content : textOf(platform_, hit.content);
-        finding.explanation = explanation(hit.kind, textOf(platform_, hit.target), textOf(platform_, hit.key),
-                                          origin.when, textOf(platform_, origin.trigger));
+        finding.content = hit.kind == HijackKind::LoaderModule ? hit.content : textOf(platform_, hit.content, utf8);
+        finding.explanation =
+            explanation(hit.kind, textOf(platform_, hit.target, utf8), textOf(platform_, hit.key, utf8), origin.when,
+                        textOf(platform_, origin.trigger, origin.triggerInUtf8));
         if (!origin.ranBy.empty()) finding.explanation += "（由 " + origin.ranBy + " 执行）";
         finding.ranBy = origin.ranBy;
         finding.cleanable = cleanable(hit.kind) && hit.begin < hit.end;

@@ -504,6 +504,62 @@ class StockGameTest(HealthSteps, harness.ProgramTestCase):
         self.assertTrue(near(self.link_colour(program, "health-link-stock-game"), LINK_BLUE), "link colour")
 
 
+# A client tree as players have it: empty files "hw" and "resource" where
+# the rules expect folders (put there so nothing can be written into
+# them), the sound library's codecs with their maker's version resource, a
+# community's master list, and a Chinese build's command menu in UTF-8 with
+# a byte order mark and the player's own "retry" button.
+SOUND_CODECS = ["binkawin.asi", "mssmp3.asi", "mssvoice.asi"]
+COMMUNITY_MASTERS = (b'"MasterServers"\r\n{\r\n\t"hl1"\r\n\t{\r\n'
+                     b'\t\t"0"\r\n\t\t{\r\n\t\t\t"addr"\t\t"ms.cs16.net:27010"\r\n\t\t}\r\n'
+                     b'\t\t"1"\r\n\t\t{\r\n\t\t\t"addr"\t\t"69.28.151.162:27010"\r\n\t\t}\r\n\t}\r\n}\r\n')
+MASTERS = Path("platform") / "config" / "MasterServers.vdf"
+UTF8_COMMAND_MENU = ("\ufeff\"1\" \"断开重连\" \"retry\"\r\n"
+                     "\"2\" \"购买\"\r\n{\r\n\t\"1\" \"手枪\" \"buy; menuselect 1\"\r\n}\r\n").encode("utf-8")
+UTF8_AD = "\"3\" \"进入服务器\" \"connect 203.0.113.9:27015\"\r\n".encode("utf-8")
+
+
+class RealClientTreeTest(HealthSteps, harness.ProgramTestCase):
+
+    def sound_codec(self):
+        built = harness.probe_exe().parent / "sound_codec.dll"
+        if not built.is_file():
+            raise harness.HarnessError(f"the codec stand-in is missing at {built}: build the MinGW build first")
+        return built.read_bytes()
+
+    def test_a_real_client_trees_own_files_raise_no_alarm_and_utf8_text_shows_as_written(self):
+        menu = Path("cstrike_schinese") / "commandmenu.txt"
+        files = {Path(name): self.sound_codec() for name in SOUND_CODECS}
+        files.update({Path("Mss32.dll"): b"MZ", CONFIG: STOCK_CONFIG, MASTERS: COMMUNITY_MASTERS, menu: UTF8_COMMAND_MENU,
+                      Path("cstrike") / "hw": b"", Path("valve") / "hw": b"", Path("valve") / "resource": b""})
+        game = self.game(files=files)
+        program = self.start_with(game)
+        window = self.open_window()
+        listed = self.wait_rows(window, 1)
+        masters = listed["rows"][0]
+        self.assertEqual(masters["cells"][0], str(MASTERS).replace("/", "\\"))
+        self.assertEqual(masters["check"], NO_BOX, "the master list is only shown")
+        self.assertIn("ms.cs16.net:27010", masters["cells"][1])
+        self.assertIn("服务器搜索修复（可连老外）", masters["cells"][2])
+        self.assertNotIn("不明", masters["cells"][2])
+        summary = self.summary(window)
+        self.assertTrue(summary.startswith(NOTHING_FOUND), summary)
+        self.assertNotIn("无法检查", summary)
+        self.h.screenshot("health-window-real-client", window["rect"])
+        self.press(window, CLOSE)
+        self.h.wait_gone(window["hwnd"], BOX_DEADLINE, "the window to close")
+        self.assertEqual(self.link(self.h.tree())["text"], LINK, "no count on the link")
+        self.assertTrue(near(self.link_colour(program, "health-link-real-client"), LINK_BLUE), "link colour")
+
+        # A server's ad in that menu shows its Chinese label as written.
+        (game / menu).write_bytes(UTF8_COMMAND_MENU + UTF8_AD)
+        window = self.open_window()
+        listed = self.wait_rows(window, 2)
+        ad = self.row_of(listed, str(menu).replace("/", "\\"))
+        self.assertEqual(ad["cells"][1], UTF8_AD.decode("utf-8").strip())
+        self.h.screenshot("health-window-utf8-ad", window["rect"])
+
+
 class ProtectedGameTest(HealthSteps, harness.ProgramTestCase):
     """A game in Program Files (x86): Windows keeps the game's own writes
     in the VirtualStore, and that copy is what the game reads."""

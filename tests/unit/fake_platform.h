@@ -240,6 +240,14 @@ public:
         if (it == files.end()) return std::nullopt;
         return FileStamp{it->second.size(), std::hash<std::string>{}(str(it->second))};
     }
+    // The version resources of program files, by path.
+    std::map<std::string, Bytes> versionResources;
+    std::optional<Bytes> versionResource(const std::string& path) override {
+        log.push_back("version " + path);
+        auto it = versionResources.find(path);
+        if (it == versionResources.end() || !files.count(path)) return std::nullopt;
+        return it->second;
+    }
     bool elevated() override { return runsElevated; }
     FileResult restrictToAdministrators(const std::string& path) override {
         log.push_back("restrict " + path);

@@ -10,6 +10,7 @@
 #include "repair/health_check/own_network.h"
 #include "repair/health_check/parsing/console_script.h"
 #include "repair/health_check/parsing/key_values.h"
+#include "repair/health_check/parsing/version_resource.h"
 #include "repair/health_check/rules.h"
 #include "repair/master_servers.h"
 
@@ -148,12 +149,17 @@ TEST(HealthRules, TickOnlyWhatPullsThePlayerAwayAndCleanOnlyWhatIsSafeHere) {
         {HijackKind::AliasConnect, true, true},   {HijackKind::MenuConnect, true, true},
         {HijackKind::MasterServer, false, false}, {HijackKind::Favourite, false, true},
         {HijackKind::LoaderModule, false, false}, {HijackKind::Unchecked, false, false},
+        {HijackKind::OldMasterServers, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         EXPECT_EQ(tickedByDefault(c.kind), c.ticked);
         EXPECT_EQ(cleanable(c.kind), c.cleanable);
-        EXPECT_EQ(counted(c.kind), c.kind != HijackKind::Favourite);
+        // A master list is the player's or his build's choice as often as a
+        // server's, and a favourite his own: listed, never counted.
+        const bool listedOnly = c.kind == HijackKind::Favourite || c.kind == HijackKind::MasterServer ||
+                                c.kind == HijackKind::OldMasterServers;
+        EXPECT_EQ(counted(c.kind), !listedOnly);
     }
 }
 
@@ -175,8 +181,10 @@ TEST(HealthRules, ExplainEachFindingInAPlayersWords) {
         {HijackKind::AliasConnect, "5.6.7.8", "x", "运行自定义命令 x 时连接 5.6.7.8"},
         {HijackKind::MenuConnect, "1.2.3.4", "", "菜单里的广告项：连接 1.2.3.4"},
         {HijackKind::MenuConnect, "", "", "菜单里的广告项：重连上次的服务器"},
-        {HijackKind::MasterServer, "66.66.66.66:27010", "",
-         "服务器列表来自不明的主服务器 66.66.66.66:27010，请到“服务器搜索修复（可连老外）”页修复"},
+        {HijackKind::MasterServer, "ms.cs16.net:27010", "",
+         "游戏向这些主服务器查找服务器；查不到服务器时，请到“服务器搜索修复（可连老外）”页修复"},
+        {HijackKind::OldMasterServers, "69.28.151.162:27010", "",
+         "游戏原版的旧主服务器，已不再应答，查不到服务器；请到“服务器搜索修复（可连老外）”页修复"},
         {HijackKind::Favourite, "1.2.3.4:27015", "", "收藏夹中的服务器（可能由服务器添加）"},
         {HijackKind::LoaderModule, "", "", "可疑的加载模块，本程序不删除"},
         {HijackKind::Unchecked, "", "", "无法读取"},
@@ -205,6 +213,115 @@ TEST(HealthRules, TheGamesOwnSoundModulesAreNotSuspects) {
     for (const char* dropped : {"mssad.asi", "mssmp3.asi", "Mssv12.asi.bak", "xMssv12.asi", "Mssv12.flt",
                                 "mssdsp.flt", "loader.asi", "opengl32.dll", "Mss"})
         EXPECT_FALSE(isStockModule(dropped)) << dropped;
+}
+
+// A version resource as a resource compiler lays it out: each block its
+// length, value length, type, UTF-16 key, value and children, each part
+// on a 4-byte boundary.
+Bytes versionBlock(std::u16string key, const Bytes& value, std::size_t valueLength, bool text,
+                   const std::vector<Bytes>& children = {}) {
+    Bytes block(6, 0);
+    auto pad = [&] {
+        while (block.size() % 4 != 0) block.push_back(0);
+    };
+    key.push_back(u'\0');
+    for (char16_t c : key) {
+        block.push_back(static_cast<unsigned char>(c & 0xFF));
+        block.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    pad();
+    block.insert(block.end(), value.begin(), value.end());
+    for (const Bytes& child : children) {
+        pad();
+        block.insert(block.end(), child.begin(), child.end());
+    }
+    block[0] = static_cast<unsigned char>(block.size() & 0xFF);
+    block[1] = static_cast<unsigned char>(block.size() >> 8);
+    block[2] = static_cast<unsigned char>(valueLength & 0xFF);
+    block[3] = static_cast<unsigned char>(valueLength >> 8);
+    block[4] = text ? 1 : 0;
+    return block;
+}
+
+Bytes versionString(const std::u16string& key, const std::u16string& value, bool lengthInBytes = false) {
+    Bytes bytes;
+    for (char16_t c : value + u'\0') {
+        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    return versionBlock(key, bytes, lengthInBytes ? bytes.size() : value.size() + 1, true);
+}
+
+// The whole resource: the fixed information (52 bytes), then the string
+// tables given, then the languages.
+Bytes versionResource(const std::vector<Bytes>& tables, std::u16string rootKey = u"VS_VERSION_INFO") {
+    Bytes fixed(52, 0);
+    fixed[0] = 0xBD, fixed[1] = 0x04, fixed[2] = 0xEF, fixed[3] = 0xFE;
+    const Bytes strings = versionBlock(u"StringFileInfo", {}, 0, true, tables);
+    const Bytes languages =
+        versionBlock(u"VarFileInfo", {}, 0, true, {versionBlock(u"Translation", {0x09, 0x04, 0xB0, 0x04}, 4, false)});
+    return versionBlock(rootKey, fixed, fixed.size(), false, {strings, languages});
+}
+
+Bytes radCodecResource() {
+    return versionResource({versionBlock(u"040904b0", {}, 0, true,
+                                         {versionString(u"CompanyName", u"RAD Game Tools, Inc."),
+                                          versionString(u"FileDescription", u"MP3 ASI decoder")})});
+}
+
+TEST(HealthRules, AVersionResourceNamesItsMaker) {
+    const Bytes rad = radCodecResource();
+    const struct {
+        const char* name;
+        Bytes resource;
+        std::optional<std::u16string> maker;
+    } cases[] = {
+        {"as the sound library's codecs carry it", rad, u"RAD Game Tools, Inc."},
+        {"a name beyond ASCII, and the key in another case",
+         versionResource({versionBlock(u"080404b0", {}, 0, true, {versionString(u"companyname", u"\u96F7\u5FB7")})}),
+         u"\u96F7\u5FB7"},
+        {"the second language's table names it",
+         versionResource({versionBlock(u"040904b0", {}, 0, true, {versionString(u"ProductName", u"x")}),
+                          versionBlock(u"080404b0", {}, 0, true, {versionString(u"CompanyName", u"Maker")})}),
+         u"Maker"},
+        {"a string's length written in bytes", versionResource({versionBlock(u"040904b0", {}, 0, true,
+                                                                             {versionString(u"ProductName", u"x", true),
+                                                                              versionString(u"CompanyName", u"M", true)})}),
+         u"M"},
+        {"no maker", versionResource({versionBlock(u"040904b0", {}, 0, true, {versionString(u"ProductName", u"x")})}),
+         std::nullopt},
+        {"no string tables", versionResource({}), std::nullopt},
+        {"another root", versionResource({}, u"VS_VERSION_INFX"), std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(version::companyNameOf(c.resource) == c.maker);
+    }
+    // Cut short anywhere it names nobody (and the sanitizers see no read
+    // past the end).
+    for (std::size_t size = 0; size < rad.size(); ++size)
+        EXPECT_FALSE(version::companyNameOf(Bytes(rad.begin(), rad.begin() + static_cast<std::ptrdiff_t>(size))))
+            << size;
+}
+
+TEST(HealthRules, TheSoundLibrarysCodecsAreKnownByNameAndMaker) {
+    const Bytes rad = radCodecResource();
+    const Bytes other = versionResource(
+        {versionBlock(u"040904b0", {}, 0, true, {versionString(u"CompanyName", u"Shenzhen Ad Tools")})});
+    const Bytes radWithin = versionResource(
+        {versionBlock(u"040904b0", {}, 0, true, {versionString(u"CompanyName", u"rad game tools, inc.")})});
+    const struct {
+        const char* name;
+        std::optional<Bytes> resource;
+        bool shipped;
+    } cases[] = {
+        {"binkawin.asi", rad, true},       {"mssmp3.asi", rad, true},     {"MSSVOICE.ASI", radWithin, true},
+        {"mssdsp.flt", rad, true},         {"mssmp3.asi", other, false},  {"mssvoice.asi", std::nullopt, false},
+        {"mssmp3.asi", Bytes{}, false},    {"loader.asi", rad, false},    {"mssmp3.asi.bak", rad, false},
+        {"xmssmp3.asi", rad, false},       {"opengl32.dll", rad, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSoundLibraryModule(c.name, c.resource), c.shipped) << c.name;
 }
 
 // ---- the game's console script ----------------------------------------------
@@ -558,6 +675,13 @@ TEST(HealthRules, CommandMenuButtonsThatConnectAndTheirCleaning) {
         {"a command past the 127 bytes the client keeps", "\"1\" \"x\" \"" + longSay + "\"\n", {}, ""},
         {"a last line without its line end", "\"2\" \"OK\" \"say hi\"\n\"1\" \"AD\" \"connect 1.2.3.4\"",
          {{M, "\"1\" \"AD\" \"connect 1.2.3.4\"", "1.2.3.4", "", 2}}, "\"2\" \"OK\" \"say hi\"\n"},
+        // A "retry" names no server: the player's own button to rejoin.
+        {"a retry button", "\"1\" \"OK\" \"say hi\"\n\"2\" \"\xB6\xCF\xBF\xAA\" \"retry\"\n", {}, ""},
+        {"a sub-menu of retries", "\"9\" \"S\" {\n\"1\" \"A\" \"retry\"\n\"2\" \"B\" \"disconnect; retry\"\n}\n", {}, ""},
+        {"a retry beside an ad in one sub-menu of its own",
+         "\"1\" \"R\" \"retry\"\n\"9\" \"S\" {\n\"1\" \"B\" \"retry\"\n\"2\" \"A\" \"connect 1.1.1.1\"\n}\n",
+         {{M, "\"9\" \"S\" {\n\"1\" \"B\" \"retry\"\n\"2\" \"A\" \"connect 1.1.1.1\"\n}", "1.1.1.1", "", 2}},
+         "\"1\" \"R\" \"retry\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -574,6 +698,7 @@ TEST(HealthRules, CommandMenuButtonsThatConnectAndTheirCleaning) {
 const auto M = HijackKind::MenuConnect;
 const auto F = HijackKind::Favourite;
 const auto R = HijackKind::MasterServer;
+const auto O = HijackKind::OldMasterServers;
 
 struct KeyValuesCase {
     const char* name;
@@ -595,6 +720,17 @@ const std::string kStockMasterList =
     "\t\t\"0\"\r\n\t\t{\r\n\t\t\t\"addr\"\t\t\"hlmaster.valvesoftware.com:27010\"\r\n\t\t}\r\n"
     "\t\t\"1\"\r\n\t\t{\r\n\t\t\t\"addr\"\t\t\"HL1MASTER.steampowered.com:27010\"\r\n\t\t}\r\n"
     "\t}\r\n}\r\n";
+std::string masterList(std::initializer_list<const char*> addresses) {
+    std::string list = "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n";
+    int n = 0;
+    for (const char* address : addresses)
+        list += "\t\t\"" + std::to_string(n++) + "\"\n\t\t{\n\t\t\t\"addr\" \"" + address + "\"\n\t\t}\n";
+    return list + "\t}\n}\n";
+}
+const std::string kCommunityMasterList =
+    masterList({"ms.cs16.net:27010", "ms2.cs16.net:27010", "69.28.151.162:27010", "hl1master.steampowered.com:27010"});
+const std::string kOldMasterList = masterList({"207.173.177.11:27010", "69.28.151.162:27010", "72.165.61.190:27010",
+                                               "HLMASTER1.hlauth.net:27010", "hl1master.steampowered.com:27010"});
 const std::string kLookalikeMasterList =
     "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n\t\t\"0\"\n\t\t{\n"
     "\t\t\t\"addr\"\t\t\"hlmaster.valvesoftware.com.example.cn:27010\"\n\t\t}\n\t}\n}\n";
@@ -645,17 +781,26 @@ std::vector<KeyValuesCase> keyValuesCases() {
         {"our master list", FileFormat::MasterList, ourList, {}, ourList},
         {"the game's own master list", FileFormat::MasterList, kStockMasterList, {}, kStockMasterList},
         {"a lookalike of the game's masters", FileFormat::MasterList, kLookalikeMasterList,
-         {{R, "\"addr\"\t\t\"hlmaster.valvesoftware.com.example.cn:27010\"",
-           "hlmaster.valvesoftware.com.example.cn:27010", "", 7}},
+         {{R, "hlmaster.valvesoftware.com.example.cn:27010", "hlmaster.valvesoftware.com.example.cn:27010", "", 7}},
          kLookalikeMasterList},
         {"a host that only ends like the game's master", FileFormat::MasterList,
          "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n\t\t\"0\"\n\t\t{\n\t\t\t\"addr\" \"evilsteampowered.com:27010\"\n\t\t}\n\t}\n}\n",
-         {{R, "\"addr\" \"evilsteampowered.com:27010\"", "evilsteampowered.com:27010", "", 7}},
+         {{R, "evilsteampowered.com:27010", "evilsteampowered.com:27010", "", 7}},
          "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n\t\t\"0\"\n\t\t{\n\t\t\t\"addr\" \"evilsteampowered.com:27010\"\n\t\t}\n\t}\n}\n"},
+        // One row for the whole list, where each master was a row of its own.
         {"rogue masters", FileFormat::MasterList, std::string(kRogueMasterList),
-         {{R, "\"addr\"\t\t\"66.66.66.66:27010\"", "66.66.66.66:27010", "", 11},
-          {R, "\"addr\"\t\t\"master.example.cn:27011\"", "master.example.cn:27011", "", 18}},
+         {{R, "66.66.66.66:27010, master.example.cn:27011", "66.66.66.66:27010, master.example.cn:27011", "", 11}},
          std::string(kRogueMasterList)},
+        {"a community's masters as a build ships them", FileFormat::MasterList, kCommunityMasterList,
+         {{R, "ms.cs16.net:27010, ms2.cs16.net:27010, 69.28.151.162:27010",
+           "ms.cs16.net:27010, ms2.cs16.net:27010, 69.28.151.162:27010", "", 7}},
+         kCommunityMasterList},
+        // The publisher's masters of the older builds by address, and the
+        // host they named: the game's own, no longer answering.
+        {"the game's old masters", FileFormat::MasterList, kOldMasterList,
+         {{O, "207.173.177.11:27010, 69.28.151.162:27010, 72.165.61.190:27010, HLMASTER1.hlauth.net:27010",
+           "207.173.177.11:27010, 69.28.151.162:27010, 72.165.61.190:27010, HLMASTER1.hlauth.net:27010", "", 7}},
+         kOldMasterList},
 
         {"stock server browser", FileFormat::ServerBrowser, std::string(kStockServerBrowser), {},
          std::string(kStockServerBrowser)},

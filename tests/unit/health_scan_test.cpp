@@ -8,6 +8,7 @@
 #include "fake_platform.h"
 #include "model/texts.h"
 #include "repair/health_check/health_check.h"
+#include "repair/health_check/health_window.h"
 
 namespace halvorn::health {
 namespace {
@@ -310,6 +311,108 @@ TEST(HealthScan, AnAliasInOneFileHijacksWhatRunsItInAnother) {
         EXPECT_TRUE(scan.findings[i].cleanable);
     }
     EXPECT_EQ(scan.findings[1].hit.replacement, "bind \"TAB\" \"+showscores\"");
+}
+
+// Reads bytes in GBK as a Chinese system does, for the one character the
+// fixtures use; any other byte beyond ASCII comes out as the nonsense a
+// UTF-8 text read as GBK shows ("鏂紑" for 断开), here a '?'.
+class GbkOnlyPlatform : public FakePlatform {
+public:
+    std::string bytesToText(const Bytes& bytes) override {
+        std::string text;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i + 1 < bytes.size() && bytes[i] == 0xB7 && bytes[i + 1] == 0xFE) {
+                text += "服";
+                ++i;
+            } else {
+                text += bytes[i] < 0x80 ? std::string(1, static_cast<char>(bytes[i])) : std::string("?");
+            }
+        }
+        return text;
+    }
+};
+
+// A version resource naming its maker, as GetFileVersionInfoW hands it over.
+Bytes madeBy(const std::u16string& company) {
+    auto block = [](std::u16string key, const Bytes& value, std::size_t valueLength, bool text,
+                    const std::vector<Bytes>& children) {
+        Bytes b(6, 0);
+        auto pad = [&] {
+            while (b.size() % 4 != 0) b.push_back(0);
+        };
+        for (char16_t c : key + u'\0') b.push_back(static_cast<unsigned char>(c & 0xFF)), b.push_back(c >> 8);
+        pad();
+        b.insert(b.end(), value.begin(), value.end());
+        for (const Bytes& child : children) pad(), b.insert(b.end(), child.begin(), child.end());
+        b[0] = static_cast<unsigned char>(b.size() & 0xFF), b[1] = static_cast<unsigned char>(b.size() >> 8);
+        b[2] = static_cast<unsigned char>(valueLength), b[4] = text;
+        return b;
+    };
+    Bytes name;
+    for (char16_t c : company + u'\0') name.push_back(static_cast<unsigned char>(c & 0xFF)), name.push_back(c >> 8);
+    const Bytes entry = block(u"CompanyName", name, company.size() + 1, true, {});
+    const Bytes strings = block(u"StringFileInfo", {}, 0, true, {block(u"040904b0", {}, 0, true, {entry})});
+    return block(u"VS_VERSION_INFO", Bytes(52, 0), 52, false, {strings});
+}
+
+// What a real client tree holds of its own, or its player put there on
+// purpose, is no finding and counts nothing: an empty file "hw" or
+// "resource" where a folder would be, a "retry" button, the sound library's
+// codecs by their maker, a community's master list (one row, not counted).
+// Text is shown in the encoding its file is written in.
+TEST(HealthScan, ARealClientTreesOwnFilesRaiseNoAlarm) {
+    GbkOnlyPlatform disk;
+    auto put = [&](const std::string& relative, const std::string& content) {
+        disk.files[kGame + "\\" + relative] = FakePlatform::bytes(content);
+    };
+    const FileResult invalidName = FileResult::failure("文件名、目录名或卷标语法不正确。", 123);
+    for (const char* folder : {"cstrike", "valve"}) {
+        put(std::string(folder) + "\\hw", "");
+        disk.failingListings[kGame + "\\" + folder + "\\hw"] = invalidName;
+    }
+    put("cstrike\\resource", "");
+    put("cstrike\\resource\\GameMenu.res", "");
+    disk.failingReads[kGame + "\\cstrike\\resource\\GameMenu.res"] = invalidName;
+    // A Chinese build's menu in UTF-8 with its byte order mark; the
+    // player's own in GBK.
+    put("cstrike_schinese\\commandmenu.txt",
+        "\xEF\xBB\xBF\"1\" \"断开重连\" \"retry\"\r\n\"2\" \"进入服务器\" \"connect 1.2.3.4\"\r\n");
+    put("cstrike\\commandmenu.txt", "\"1\" \"\xB7\xFE\" \"connect 4.4.4.4\"\n\"2\" \"R\" \"retry\"\n");
+    put("platform\\config\\MasterServers.vdf",
+        "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n\t\t\"0\"\n\t\t{\n\t\t\t\"addr\" \"ms.cs16.net:27010\"\n\t\t}\n"
+        "\t\t\"1\"\n\t\t{\n\t\t\t\"addr\" \"72.165.61.189:27010\"\n\t\t}\n\t}\n}\n");
+    for (const char* codec : {"binkawin.asi", "mssmp3.asi", "MssVoice.asi", "mssdsp.flt"}) {
+        put(codec, "MZ");
+        disk.versionResources[kGame + "\\" + codec] = madeBy(u"RAD Game Tools, Inc.");
+    }
+    put("mssogg.asi", "MZ");
+    disk.versionResources[kGame + "\\mssogg.asi"] = madeBy(u"Another Maker");
+    put("mss32.dll", "MZ");
+
+    const Scan scan = scanGameFolder(disk, kGame);
+
+    const std::string community = "ms.cs16.net:27010, 72.165.61.189:27010";
+    expectFindings(scan, {
+        {"platform\\config\\MasterServers.vdf", false, HijackKind::MasterServer, 7, community, community, "", false, false},
+        {"cstrike_schinese\\commandmenu.txt", false, HijackKind::MenuConnect, 2,
+         "\"2\" \"进入服务器\" \"connect 1.2.3.4\"", "1.2.3.4", "", true, true},
+        {"cstrike\\commandmenu.txt", false, HijackKind::MenuConnect, 1, "\"1\" \"服\" \"connect 4.4.4.4\"", "4.4.4.4", "", true, true},
+        {"mssogg.asi", false, HijackKind::LoaderModule, 0, "mssogg.asi", "", "", false, false},
+    });
+    // Only the two ads and the other maker's module count.
+    EXPECT_EQ(countedOnLink(scan), 3u);
+    EXPECT_NE(reportText(scan).find("\"2\" \"进入服务器\" \"connect 1.2.3.4\" | 菜单里的广告项：连接 1.2.3.4"),
+              std::string::npos);
+
+    // A folder that cannot be listed, and a file that cannot be read, are
+    // still rows when nothing stands in their place.
+    disk.files.erase(kGame + "\\cstrike\\hw");
+    disk.files.erase(kGame + "\\cstrike\\resource");
+    const Scan refused = scanGameFolder(disk, kGame);
+    std::vector<std::string> unchecked;
+    for (const Finding& f : refused.findings)
+        if (f.kind == HijackKind::Unchecked) unchecked.push_back(f.file);
+    EXPECT_EQ(unchecked, (std::vector<std::string>{"cstrike\\hw", "cstrike\\resource\\GameMenu.res"}));
 }
 
 TEST(HealthScan, NoGameFolderOrACleanOneFindsNothing) {

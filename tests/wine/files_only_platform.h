@@ -8,6 +8,7 @@
 #include "win32/system/known_folders.h"
 #include "win32/system/security.h"
 #include "win32/system/text.h"
+#include "win32/system/version_resource.h"
 
 #include <optional>
 #include <string>
@@ -72,6 +73,7 @@ public:
         return win32::removeEmptyFolderWithin(folder, within);
     }
     std::optional<FileStamp> fileStamp(const std::string& path) override { return win32::fileStampOf(path); }
+    std::optional<Bytes> versionResource(const std::string& path) override { return win32::versionResourceOf(path); }
 
     // Whether the run counts as elevated is the test's to say; who may
     // write an item is the system's answer.

@@ -7,6 +7,8 @@
 #include "win32/system/known_folders.h"
 #include "win32/system/security.h"
 #include "win32/system/text.h"
+#include "win32/system/version_resource.h"
+#include "repair/health_check/parsing/version_resource.h"
 #include "repair/health_check/health_check.h"
 #include "files_only_platform.h"
 
@@ -1640,6 +1642,36 @@ TEST(BackupTrust, AnElevatedUndoRefusesABackupOrdinaryProgramsMayWrite) {
 
 // ---------------------------------------------------------------------------
 // Long paths
+
+// ---------------------------------------------------------------------------
+// Version resources
+
+// A module's maker as the health check reads it: the system hands over the
+// resource, the portable reader finds the maker's name in it, whatever the
+// file is called. A file that is no program, or none, gives nothing.
+TEST(VersionResources, TheSystemHandsOverAModulesResourceAndTheReaderFindsItsMaker) {
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string library = narrow(std::wstring(system, length)) + "\\kernel32.dll";
+    const std::string folder = makeFolder("版本资源");
+    ASSERT_FALSE(folder.empty());
+    const std::string copy = folder + "\\音频模块.asi";
+    ASSERT_TRUE(CopyFileW(widen(library).c_str(), widen(copy).c_str(), TRUE));
+    std::vector<std::u16string> makers;
+    for (const std::string& path : {library, copy}) {
+        const std::optional<Bytes> resource = halvorn::win32::versionResourceOf(path);
+        ASSERT_TRUE(resource) << path;
+        const auto maker = halvorn::health::version::companyNameOf(*resource);
+        ASSERT_TRUE(maker && !maker->empty()) << path;
+        makers.push_back(*maker);
+    }
+    EXPECT_TRUE(makers[0] == makers[1]);
+    const std::string text = folder + "\\readme.asi";
+    ASSERT_TRUE(writeRaw(text, bytesOf("MZ, and nothing of a program")));
+    EXPECT_FALSE(halvorn::win32::versionResourceOf(text));
+    EXPECT_FALSE(halvorn::win32::versionResourceOf(folder + "\\missing.asi"));
+}
 
 TEST(SystemPath, IsAbsoluteAndNormalisedAndLongOnlyWhenNeeded) {
     const std::string root = scratchRoot();
