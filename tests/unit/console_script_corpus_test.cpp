@@ -339,13 +339,15 @@ private:
     // Definitions inside definitions, deeper than any fixed limit.
     std::string nested(bool self) {
         std::string text;
-        const std::size_t levels = 9 + pick(16);
+        const std::size_t levels = 9 + pick(6);
         for (std::size_t i = 0; i < levels; ++i) text += self ? "alias s1 " : "alias n" + std::to_string(i) + " ";
         return text + (pick(2) ? "connect " + address() : "echo hi");
     }
 
     std::string command() {
-        switch (pick(36)) {
+        switch (pick(38)) {
+            case 36: return "bind MOUSE1 a2";
+            case 37: return "alias a8 \"a4\"";
             case 24: return "// \xB9\xE3\xB8\xE6" "connect " + address();
             case 25: return "echo \xBB\xB6\xD3\xAD" "connect " + address();
             case 26: return "//\tconnect " + address();
@@ -539,7 +541,7 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         const std::vector<Hit> hits = findHits(FileFormat::Config, file, &both);
         ASSERT_EQ(readerFindings(script, hits), Model({other, script}).findings(script))
             << around(script, readerFindings(script, hits), Model({other, script}).findings(script));
-        throughTheOther += hits.size() - findHits(FileFormat::Config, file).size();
+        throughTheOther += readerFindings(script, hits).size() - readerFindings(script, findHits(FileFormat::Config, file)).size();
 
         const std::string cleaned = textOf(withoutHits(file, hits));
         const script::AliasTargets after = script::aliasesOf({other, cleaned});

@@ -332,10 +332,10 @@ Reach Reader::reachOfCommand(std::string_view text, const Command& command) cons
     return reach;
 }
 
-Reader::Reader(std::string_view text, const AliasTargets* elsewhere, std::size_t bufferBefore)
+Reader::Reader(std::string_view text, const AliasTargets* elsewhere, std::size_t bufferBefore, bool mayReadByLine)
     : text_(text),
       bufferBefore_(bufferBefore),
-      byLine_(script::readsLineByLine(text.size(), bufferBefore)),
+      byLine_(mayReadByLine && script::readsLineByLine(text.size(), bufferBefore)),
       commands_(commandsOf(text)),
       elsewhere_(elsewhere) {
     if (byLine_) lineCommands_ = lineCommandsOf(text);
@@ -511,14 +511,21 @@ AliasTargets aliasesOf(const std::vector<std::string_view>& scripts) {
     // on lines of its own, make one script whose aliases are all of theirs;
     // the reader settles chains across files as it does within one. Read
     // line by line too when any of them can be.
+    // A script that can be read line by line adds its commands so read, each
+    // on a line of its own (none holds a byte that would cut it again).
     std::string joined;
-    bool byLine = false;
     for (std::string_view script : scripts) {
         joined += readPart(script);
         joined += '\n';
-        byLine = byLine || readsLineByLine(script.size(), 0);
     }
-    return Reader(joined, nullptr, byLine ? kCommandBuffer : 0).ownAliases();
+    for (std::string_view script : scripts) {
+        if (!readsLineByLine(script.size(), 0)) continue;
+        for (const Command& command : lineCommandsOf(script)) {
+            joined += script.substr(command.begin, command.end - command.begin);
+            joined += '\n';
+        }
+    }
+    return Reader(joined, nullptr, 0, false).ownAliases();
 }
 
 std::optional<std::string> connectIn(std::string_view script, const AliasTargets* elsewhere) {

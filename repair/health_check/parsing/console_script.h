@@ -179,7 +179,10 @@ std::optional<std::string> connectIn(std::string_view script, const AliasTargets
 // the script's size it decides whether the line-by-line reading applies.
 class Reader {
 public:
-    explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr, std::size_t bufferBefore = 0);
+    // `mayReadByLine` false: the usual reading alone, whatever the size (for
+    // a text made of several scripts, each already read as the game would).
+    explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr, std::size_t bufferBefore = 0,
+                    bool mayReadByLine = true);
 
     std::string_view text() const { return text_; }
     const std::vector<Command>& commands() const { return commands_; }
