@@ -133,7 +133,8 @@ TEST(EngineRules, WhatStandsInTheBufferDecidesTheLineByLineReading) {
     const Bytes file = bytesOf("// " GBK_AD "connect 1.2.3.4\n");
     EXPECT_TRUE(findHits(FileFormat::Config, file, nullptr, 0).empty());
     EXPECT_EQ(findHits(FileFormat::Config, file, nullptr, script::kCommandBuffer - file.size() - 2).size(), 1u);
-    const script::Reader caller("exec big.cfg\necho " + std::string(9000, 'a') + "\n");
+    const std::string calling = "exec big.cfg\necho " + std::string(9000, 'a') + "\n";
+    const script::Reader caller(calling);
     ASSERT_EQ(caller.execs().size(), 1u);
     EXPECT_GE(caller.execs()[0].bufferBefore, 9000u);
 }
@@ -142,8 +143,13 @@ TEST(EngineRules, WhatStandsInTheBufferDecidesTheLineByLineReading) {
 // file gets a row that could not be fully checked, and what was found stands.
 TEST(EngineRules, AScriptBeyondTheReadersWorkIsNotCalledClean) {
     std::string planted = "connect 1.2.3.4\n";
-    for (int i = 0; i < 400; ++i)
-        planted += "alias p" + std::to_string(i) + " \"echo " + std::to_string(i) + std::string(900, 'x') + "\"\n";
+    // Texts of 60 short words each, unquoted (a token of 515 bytes or more
+    // would stop the tokenizer), all different.
+    for (int i = 0; i < 400; ++i) {
+        planted += "alias p" + std::to_string(i) + " echo";
+        for (int word = 0; word < 60; ++word) planted += " w" + std::to_string(i) + "x" + std::to_string(word) + "yyyyyy";
+        planted += "\n";
+    }
     const std::vector<Hit> hits = findHits(FileFormat::Config, bytesOf(planted));
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].kind, HijackKind::Unchecked);
