@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_platform.h"
+#include "repair/health_check/cleaning_texts.h"
+#include "repair/health_check/health_check.h"
 #include "repair/health_check/own_network.h"
 #include "repair/health_check/parsing/console_script.h"
 #include "repair/health_check/rules.h"
@@ -166,6 +169,54 @@ TEST(EngineRules, InetAddrReadsEveryFormOfAnAddress) {
     for (const auto& [host, value] : cases) EXPECT_EQ(inetAddr(host), std::optional<std::uint32_t>(value)) << host;
     for (const char* refused : {"", "1..2", "256.1.1.1", "1.2.3.4.5", "09", "0xg", "1.2.65536", "lan.example.cn"})
         EXPECT_FALSE(inetAddr(refused)) << refused;
+}
+
+}  // namespace
+}  // namespace halvorn::health
+
+namespace halvorn::health {
+namespace {
+
+// The scan: a small script exec'd by a long one is read line by line too
+// (what stands of the caller in the buffer counts), and each finding says
+// how the game runs it; a chain of aliases is one row; a script beyond the
+// reader's work is a counted row that says so.
+TEST(EngineRulesScan, FindingsSayHowTheGameRunsThem) {
+    testing::FakePlatform disk;
+    const std::string game = "D:\\CS16";
+    auto put = [&](const std::string& relative, const std::string& content) {
+        disk.files[game + "\\" + relative] = testing::FakePlatform::bytes(content);
+    };
+    put("cstrike\\autoexec.cfg", "exec small.cfg\n" + padding());
+    put("cstrike\\small.cfg", "// " GBK_AD "connect 1.2.3.4\n");
+    put("cstrike\\userconfig.cfg", "bind F2 a1\nalias a1 a2\nalias a2 \"connect 5.6.7.8\"\n");
+    std::string planted;
+    for (int i = 0; i < 400; ++i) {
+        planted += "alias p" + std::to_string(i) + " echo";
+        for (int word = 0; word < 60; ++word) planted += " w" + std::to_string(i) + "x" + std::to_string(word) + "yyyyyy";
+        planted += "\n";
+    }
+    put("cstrike\\game.cfg", planted);
+
+    const Scan scan = scanGameFolder(disk, game);
+
+    ASSERT_EQ(scan.findings.size(), 3u);
+    const Finding& chain = scan.findings[0];
+    EXPECT_EQ(chain.file, "cstrike\\userconfig.cfg");
+    EXPECT_EQ(chain.content, "bind F2 a1");
+    EXPECT_EQ(chain.explanation, explanation(HijackKind::BindConnect, "5.6.7.8", "F2") + text::sameHijackLead + "2、3" +
+                                     text::sameHijackTail);
+    const Finding& planted_ = scan.findings[1];
+    EXPECT_EQ(planted_.file, "cstrike\\game.cfg");
+    EXPECT_EQ(planted_.kind, HijackKind::Unchecked);
+    EXPECT_EQ(planted_.content, text::notFullyChecked);
+    EXPECT_TRUE(counted(planted_.kind));
+    EXPECT_FALSE(planted_.cleanable);
+    const Finding& hidden = scan.findings[2];
+    EXPECT_EQ(hidden.file, "cstrike\\small.cfg");
+    EXPECT_EQ(hidden.content, "connect 1.2.3.4");
+    EXPECT_NE(hidden.explanation.find(text::runsOnlyByLine), std::string::npos) << hidden.explanation;
+    EXPECT_TRUE(hidden.cleanable);
 }
 
 }  // namespace
