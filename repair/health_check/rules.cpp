@@ -239,9 +239,9 @@ std::vector<ScriptHit> usualHits(std::string_view text, const script::Reader& re
     std::vector<bool> isHit(commands.size(), false);
     std::vector<std::optional<std::string>> targets(commands.size());
     for (std::size_t i = 0; i < commands.size(); ++i) {
-        if (!scriptKindOf(commands[i]) || reader.bindReplacedLater(commands, i)) continue;
+        if (!scriptKindOf(commands[i])) continue;
         targets[i] = reader.connectOf(commands[i]);
-        isHit[i] = targets[i].has_value();
+        isHit[i] = targets[i].has_value() && !reader.bindReplacedLater(commands, i);
     }
     const std::vector<ScriptLine> lines = linesOf(read, commands);
     const ScriptCleaning cleaning(text, reader);
@@ -282,9 +282,9 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
     std::vector<ScriptHit> hits;
     for (std::size_t k = 0; k < commands.size(); ++k) {
         const script::Command& c = commands[k];
-        if (!scriptKindOf(c) || reader.bindReplacedLater(commands, k)) continue;
+        if (!scriptKindOf(c)) continue;
         const auto target = reader.connectOf(c);
-        if (!target) continue;
+        if (!target || reader.bindReplacedLater(commands, k)) continue;
         ScriptHit found{commandHit(read, c, *target), {{&commands, k}}};
         const std::size_t tb = trimmedBegin(read, c.begin, c.end);
         if (c.comment != std::string_view::npos && quotesIn(read, tb, c.comment) % 2 == 0) {

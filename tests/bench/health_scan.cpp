@@ -48,7 +48,7 @@ std::string paddedScript() {
     std::string script;
     while (script.size() < 17 * 1024)
         script += "// \xB9\xE3\xB8\xE6 ................................................................\r\n";
-    return script + "// \xB9\xE3\xB8\xE6connect 1.2.3.4\r\nbind F3 \"+attack\"\r\n";
+    return script + "// \xB9\xE3\xB8\xE6" "connect 1.2.3.4\r\nbind F3 \"+attack\"\r\n";
 }
 
 std::string gameMenu(bool hijacked) {
