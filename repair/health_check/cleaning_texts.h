@@ -14,6 +14,17 @@ inline constexpr const char* takenOutByGuard = "（拦截时已自动清理，�
 // from another script at every exit: the script's file between the two.
 inline constexpr const char* gamesCopyBefore = "（游戏退出时从 ";
 inline constexpr const char* gamesCopyAfter = " 抄到这里，随那一条一起清理）";
+// A script whose aliases nest beyond what the check follows: its row.
+inline constexpr const char* notFullyChecked = "alias 层层嵌套过多，未能完全检查";
+inline constexpr const char* notFullyCheckedWhy =
+    "这个脚本里一层套一层的 alias 多得不像玩家自己写的，本程序只查了一部分，其余部分里可能还有连接服务器的命令。请打开这个文件看看，或把它删掉。";
+// After a script finding's explanation: which of the game's two ways of
+// reading a large script runs it, when only one does.
+inline constexpr const char* runsOnlyByLine = "（文件很大时游戏逐行读取它，这时会执行）";
+inline constexpr const char* runsOnlyWhole = "（游戏一次读入整个文件时会执行）";
+// After the explanation of a chain of aliases listed as one row.
+inline constexpr const char* sameHijackLead = "（同一处劫持还包括第 ";
+inline constexpr const char* sameHijackTail = " 行）";
 inline constexpr const char* reportHeading = "文件 | 行 | 内容 | 说明";
 
 // The window's summary line while its work is under way.

@@ -62,6 +62,11 @@ Scan scanGameFolder(Platform& platform, const std::string& gameFolder);
 // with the same one arm the same key the same way, wherever they stand.
 std::string boundKeyOf(const Finding& finding);
 
+// Whether the hijack goes on in other lines of the finding's own file (an
+// alias written beside the bind that runs it). Such a bind in config.cfg is
+// no copy of a script's: the game never writes an alias there.
+bool chainGoesOnInItsFile(const Finding& finding);
+
 // The game writes config.cfg whole at every exit, every bind it holds then:
 // a bind a script makes comes back there each time. `ticked` (indexes into
 // scan.findings) with the copies of the ticked binds added, so that a

@@ -1,6 +1,7 @@
 #include "repair/health_check/rules.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -164,7 +165,10 @@ public:
         wholeLine = false;
         const std::size_t low = std::max(c.begin, line.begin);
         const std::size_t tb = trimmedBegin(text_, low, c.end);
-        if (c.ends == script::End::Overlong || c.startsAfterCut) return {c.begin, c.next};
+        // Its line end stays: taking it would join the cut command's line
+        // with the next one.
+        if (c.ends == script::End::Overlong || c.startsAfterCut)
+            return {c.begin, c.ends == script::End::LineFeed ? c.end : c.next};
         if (c.comment == std::string_view::npos && othersBlank(line, k) && !lineHasCut(line)) {
             wholeLine = true;
             return {line.begin, commands_[line.last].next};
@@ -173,10 +177,13 @@ public:
             quotesIn(text_, tb, c.comment) % 2 == 0)
             return {tb, c.comment};
         if (c.ends == script::End::Semicolon) {
-            std::size_t end = c.next;
-            if (k + 1 < commands_.size() && commands_[k + 1].ends != script::End::Overlong)
-                end = trimmedBegin(text_, commands_[k + 1].begin, commands_[k + 1].end);
-            return {tb, end};
+            // Before a command the line buffer cuts, exactly this command's
+            // bytes and its ';': the next one must start where it started,
+            // or the cut would fall elsewhere.
+            if (k + 1 >= commands_.size()) return {tb, c.next};
+            const script::Command& next = commands_[k + 1];
+            if (next.ends == script::End::Overlong) return {c.begin, c.next};
+            return {tb, trimmedBegin(text_, next.begin, next.end)};
         }
         const std::size_t te = trimmedEnd(text_, tb, c.end);
         for (std::size_t p = k; p-- > line.first;) {
@@ -217,8 +224,24 @@ private:
     const std::vector<script::Command>& commands_;
 };
 
-std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases) {
-    const script::Reader reader(text, aliases);
+// A hit with the commands it stands for, in either reading.
+struct ScriptHit {
+    Hit hit;
+    std::vector<std::pair<const std::vector<script::Command>*, std::size_t>> commands;
+};
+
+Hit commandHit(std::string_view read, const script::Command& c, const std::string& target) {
+    Hit hit;
+    hit.kind = *scriptKindOf(c);
+    hit.line = c.line;
+    hit.content = bytesOf(read, c.tokens.front().begin, c.tokens.back().end);
+    hit.target = target;
+    if (hit.kind != HijackKind::StartupConnect && c.tokens.size() > 1) hit.key = std::string(c.tokens[1].value);
+    return hit;
+}
+
+// The hits of the usual reading: the command buffer over the whole file.
+std::vector<ScriptHit> usualHits(std::string_view text, const script::Reader& reader) {
     const std::vector<script::Command>& commands = reader.commands();
     const std::string_view read = reader.text();
     std::vector<bool> isHit(commands.size(), false);
@@ -226,39 +249,163 @@ std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* a
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (!scriptKindOf(commands[i])) continue;
         targets[i] = reader.connectOf(commands[i]);
-        isHit[i] = targets[i].has_value();
+        isHit[i] = targets[i].has_value() && !reader.bindReplacedLater(commands, i);
     }
     const std::vector<ScriptLine> lines = linesOf(read, commands);
     const ScriptCleaning cleaning(text, reader);
-    std::vector<Hit> hits;
+    std::vector<ScriptHit> hits;
     std::vector<std::size_t> wholeLineHit(lines.size(), std::string_view::npos);
     for (std::size_t li = 0; li < lines.size(); ++li) {
         for (std::size_t k = lines[li].first; k <= lines[li].last; ++k) {
             if (!isHit[k]) continue;
-            const script::Command& c = commands[k];
-            Hit hit;
-            hit.kind = *scriptKindOf(c);
-            hit.line = c.line;
-            hit.content = bytesOf(read, c.tokens.front().begin, c.tokens.back().end);
-            hit.target = *targets[k];
-            if (hit.kind != HijackKind::StartupConnect && c.tokens.size() > 1) hit.key = std::string(c.tokens[1].value);
+            ScriptHit found{commandHit(read, commands[k], *targets[k]), {{&commands, k}}};
             bool wholeLine = false;
-            std::tie(hit.begin, hit.end) = cleaning.rangeOf(lines[li], k, isHit, wholeLine);
+            std::tie(found.hit.begin, found.hit.end) = cleaning.rangeOf(lines[li], k, isHit, wholeLine);
             if (wholeLine) wholeLineHit[li] = hits.size();
-            hits.push_back(std::move(hit));
+            hits.push_back(std::move(found));
         }
     }
     if (cleaning.endsWithoutLineEnd()) {
         for (std::size_t li = lines.size(); li-- > 0 && wholeLineHit[li] != std::string_view::npos;) {
-            Hit& hit = hits[wholeLineHit[li]];
+            Hit& hit = hits[wholeLineHit[li]].hit;
             const std::size_t begin = li > 0 ? cleaning.lineEndBefore(lines[li - 1]) : lines[li].begin;
             // A hit before may own that line end (a command cut at the line buffer).
             const std::size_t index = wholeLineHit[li];
             const bool previousMoves = li > 0 && wholeLineHit[li - 1] != std::string_view::npos;
-            if (!previousMoves && index > 0 && hits[index - 1].end > begin) break;
+            if (!previousMoves && index > 0 && hits[index - 1].hit.end > begin) break;
             hit.begin = begin;
             if (li + 1 < lines.size()) hit.end = cleaning.lineEndBefore(lines[li]);
         }
+    }
+    return hits;
+}
+
+// The hits of the line-by-line reading. Each command lies inside one
+// parsed line, which no byte of another line shares: it goes with the ';'
+// after it, or alone (a "//" comment after it stays); the bytes that ended
+// its line stay, so no two lines join.
+std::vector<ScriptHit> lineHits(const script::Reader& reader) {
+    const std::vector<script::Command>& commands = reader.lineCommands();
+    const std::string_view read = reader.text();
+    std::vector<ScriptHit> hits;
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+        const script::Command& c = commands[k];
+        if (!scriptKindOf(c)) continue;
+        const auto target = reader.connectOf(c);
+        if (!target || reader.bindReplacedLater(commands, k)) continue;
+        ScriptHit found{commandHit(read, c, *target), {{&commands, k}}};
+        const std::size_t tb = trimmedBegin(read, c.begin, c.end);
+        if (c.comment != std::string_view::npos && quotesIn(read, tb, c.comment) % 2 == 0) {
+            found.hit.begin = tb;
+            found.hit.end = trimmedEnd(read, tb, c.comment);
+        } else if (c.ends == script::End::Semicolon) {
+            found.hit.begin = tb;
+            found.hit.end = c.next;
+        } else {
+            found.hit.begin = tb;
+            found.hit.end = trimmedEnd(read, tb, c.end);
+        }
+        found.hit.runsWhole = false;
+        found.hit.runsByLine = true;
+        hits.push_back(std::move(found));
+    }
+    return hits;
+}
+
+// The two readings' hits as one list in file order: where a command is a
+// hit in both, or their ranges meet, it is one hit that runs both ways.
+std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<ScriptHit> byLine) {
+    for (ScriptHit& hit : usual) hit.hit.runsByLine = false;
+    std::vector<ScriptHit> all = std::move(usual);
+    for (ScriptHit& hit : byLine) all.push_back(std::move(hit));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ScriptHit& a, const ScriptHit& b) { return a.hit.begin < b.hit.begin; });
+    std::vector<ScriptHit> merged;
+    for (ScriptHit& next : all) {
+        if (!merged.empty() && next.hit.begin < merged.back().hit.end) {
+            ScriptHit& into = merged.back();
+            // A command the readings cut differently ("connect x<CR>retry"
+            // is one command at once, two line by line): shown with the hit
+            // whose range takes it.
+            const auto& [commands, k] = next.commands.front();
+            const std::size_t at = (*commands)[k].tokens.front().begin;
+            const auto& [intoCommands, intoK] = into.commands.front();
+            bool known = (*intoCommands)[intoK].tokens.front().begin == at;
+            for (const Hit::Part& part : into.hit.parts) known = known || part.begin == at;
+            if (!known) into.hit.parts.push_back({at, at, next.hit.line, next.hit.content});
+            into.hit.end = std::max(into.hit.end, next.hit.end);
+            into.hit.runsWhole = into.hit.runsWhole || next.hit.runsWhole;
+            into.hit.runsByLine = into.hit.runsByLine || next.hit.runsByLine;
+            into.commands.insert(into.commands.end(), next.commands.begin(), next.commands.end());
+            continue;
+        }
+        merged.push_back(std::move(next));
+    }
+    return merged;
+}
+
+// A chain of aliases is one hijack: hits joined where one runs a name
+// another defines. Each group becomes its first hit that is no alias (the
+// bind or the command that sets it off), or its first, with the others as
+// its parts.
+std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader& reader) {
+    const std::size_t n = hits.size();
+    std::vector<std::size_t> group(n);
+    for (std::size_t i = 0; i < n; ++i) group[i] = i;
+    auto root = [&](std::size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    std::map<std::string, std::vector<std::size_t>, std::less<>> definedBy;
+    std::vector<std::vector<std::string>> calls(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const auto& [commands, k] : hits[i].commands) {
+            for (std::string& name : reader.definesOf((*commands)[k])) definedBy[name].push_back(i);
+            for (std::string& name : reader.callsOf((*commands)[k])) calls[i].push_back(std::move(name));
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (const std::string& name : calls[i])
+            if (const auto found = definedBy.find(name); found != definedBy.end())
+                for (std::size_t j : found->second) group[root(i)] = root(j);
+    std::vector<std::size_t> headOf(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t& head = headOf[root(i)];
+        if (head == n || (hits[head].hit.kind == HijackKind::AliasConnect && hits[i].hit.kind != HijackKind::AliasConnect))
+            head = i;
+    }
+    std::vector<Hit> out;
+    std::vector<std::size_t> placeOf(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (headOf[root(i)] != i) continue;
+        placeOf[i] = out.size();
+        out.push_back(hits[i].hit);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t head = headOf[root(i)];
+        if (head == i) continue;
+        Hit& into = out[placeOf[head]];
+        const Hit& part = hits[i].hit;
+        into.parts.push_back({part.begin, part.end, part.line, part.content});
+        into.parts.insert(into.parts.end(), part.parts.begin(), part.parts.end());
+        into.runsWhole = into.runsWhole || part.runsWhole;
+        into.runsByLine = into.runsByLine || part.runsByLine;
+    }
+    std::sort(out.begin(), out.end(), [](const Hit& a, const Hit& b) { return a.begin < b.begin; });
+    return out;
+}
+
+std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases, std::size_t bufferBefore) {
+    const script::Reader reader(text, aliases, bufferBefore);
+    std::vector<ScriptHit> found = usualHits(text, reader);
+    if (reader.readsLineByLine()) found = mergedHits(std::move(found), lineHits(reader));
+    std::vector<Hit> hits = chainsJoined(std::move(found), reader);
+    for (Hit& hit : hits) hit.twoReadings = reader.readsLineByLine();
+    if (!reader.complete()) {
+        // First, so the hits stay in file order: it stands for no bytes.
+        Hit unchecked;
+        unchecked.kind = HijackKind::Unchecked;
+        hits.insert(hits.begin(), std::move(unchecked));
     }
     return hits;
 }
@@ -507,10 +654,11 @@ void prepareRules() {
     ourMasters();
 }
 
-std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases) {
+std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases,
+                          std::size_t bufferBefore) {
     const std::string_view text = textOf(file);
     switch (format) {
-        case FileFormat::Config: return scriptHits(text, aliases);
+        case FileFormat::Config: return scriptHits(text, aliases, bufferBefore);
         case FileFormat::Menu:
         case FileFormat::MasterList:
         case FileFormat::ServerBrowser: return keyValuesHits(format, text, aliases);
@@ -525,21 +673,27 @@ std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::Al
 }
 
 Bytes withoutHits(const Bytes& file, const std::vector<Hit>& hits) {
-    // The ticked hits may come in any order; there are few.
-    std::vector<const Hit*> ranges;
+    // The ticked hits and their parts may come in any order; there are few.
+    struct Range {
+        std::size_t begin, end;
+        const std::string* replacement;  // none for a part
+    };
+    std::vector<Range> ranges;
     for (const Hit& hit : hits) {
         if (hit.begin >= hit.end) continue;
-        ranges.push_back(&hit);
-        for (std::size_t i = ranges.size() - 1; i > 0 && ranges[i]->begin < ranges[i - 1]->begin; --i)
-            std::swap(ranges[i], ranges[i - 1]);
+        ranges.push_back({hit.begin, hit.end, &hit.replacement});
+        for (const Hit::Part& part : hit.parts)
+            if (part.begin < part.end) ranges.push_back({part.begin, part.end, nullptr});
     }
+    std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
     Bytes out;
     out.reserve(file.size());
     std::size_t kept = 0;
-    for (const Hit* hit : ranges) {
-        const std::size_t begin = std::min(hit->begin, file.size()), end = std::min(hit->end, file.size());
+    for (const Range& range : ranges) {
+        const std::size_t begin = std::min(range.begin, file.size()), end = std::min(range.end, file.size());
         if (begin > kept) out.insert(out.end(), file.begin() + kept, file.begin() + begin);
-        if (begin >= kept) out.insert(out.end(), hit->replacement.begin(), hit->replacement.end());
+        if (begin >= kept && range.replacement)
+            out.insert(out.end(), range.replacement->begin(), range.replacement->end());
         kept = std::max(kept, end);
     }
     out.insert(out.end(), file.begin() + std::min(kept, file.size()), file.end());

@@ -75,6 +75,23 @@ struct Hit {
     // What takes the range's place; empty for a removal. Only a hijacked
     // key's default bind is ever put back (cleaning/default_binds.h).
     std::string replacement;
+    // The other commands of the same hijack, removed with it: a chain of
+    // aliases is one hijack (bind F2 a1; alias a1 a2; ... alias a16
+    // "connect ..."), listed and counted once, its lines shown with it. A
+    // part's range is empty where the hit's own range takes it already (a
+    // command the two readings of a script cut differently).
+    struct Part {
+        std::size_t begin = 0, end = 0;
+        int line = 0;
+        std::string content;
+    };
+    std::vector<Part> parts;
+    // For a script the game may read two ways (`twoReadings`, see
+    // script::Reader): whether the command runs when the file is read at
+    // once, and when it is read line by line.
+    bool twoReadings = false;
+    bool runsWhole = true;
+    bool runsByLine = false;
 };
 
 // Everything the rows of `format` find in one file's bytes. Sorted by
@@ -83,10 +100,17 @@ struct Hit {
 // either: the scan turns the file's presence into a LoaderModule hit.
 // `aliases`: those the game's other scripts define (script::aliasesOf), so a
 // bind, an alias or a menu item that runs one of them is judged by it.
-std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases = nullptr);
+// `bufferBefore`: for a script, the most bytes that may stand in the game's
+// command buffer when it runs (script::Reader); with the file's size it
+// decides whether the line-by-line reading counts too. A script whose
+// aliases nest beyond what the reader follows gives an Unchecked hit (not
+// cleanable) besides what it found.
+std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases = nullptr,
+                          std::size_t bufferBefore = 0);
 
-// The file without the given hits' ranges, each replaced by its
-// `replacement` where it has one; every other byte stays as it was. `hits` must come from findHits on the same bytes (any subset).
+// The file without the given hits' ranges (and their parts'), each replaced
+// by its `replacement` where it has one; every other byte stays as it was.
+// `hits` must come from findHits on the same bytes (any subset).
 Bytes withoutHits(const Bytes& file, const std::vector<Hit>& hits);
 
 // When the game runs a script's own commands: at start (the startup

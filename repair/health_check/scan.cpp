@@ -40,6 +40,9 @@ struct Origin {
     RunTime when = RunTime::AtStart;
     std::string trigger;  // the key or alias that execs it, raw bytes
     bool triggerInUtf8 = false;  // the file that names it is written in UTF-8
+    // The most bytes that may stand in the game's command buffer when it
+    // runs (script::Reader): whether it may be read line by line.
+    std::size_t bufferBefore = 0;
 };
 
 class Scanner {
@@ -165,16 +168,29 @@ private:
                 if (!wasSeen(path, FileFormat::Config)) {
                     scan_.reachedByExec.push_back(relative);
                     scanBoth(relative, FileFormat::Config, origin);
+                } else {
+                    raiseBufferBefore(path, twin, origin.bufferBefore);
                 }
                 break;
             }
         }
     }
 
+    // A file read already (a startup script the rules name, exec'd by
+    // valve.rc too) may stand behind more of the buffer when an exec runs it.
+    void raiseBufferBefore(const std::string& path, const std::optional<std::string>& twin, std::size_t bufferBefore) {
+        for (Reading& reading : readings_)
+            if (reading.format == FileFormat::Config &&
+                (sameIgnoringAsciiCase(reading.path, path) || (twin && sameIgnoringAsciiCase(reading.path, *twin))))
+                reading.origin.bufferBefore = std::max(reading.origin.bufferBefore, bufferBefore);
+    }
+
     void queueExecs(const std::string& relative, const Bytes& content, const Origin& parent) {
-        for (const script::Reader::Exec& exec : script::Reader(health::textOf(content)).execs()) {
+        const script::Reader reader(health::textOf(content), nullptr, parent.bufferBefore);
+        for (const script::Reader::Exec& exec : reader.execs()) {
             Origin origin = parent;
             origin.ranBy = relative;
+            origin.bufferBefore = exec.bufferBefore;
             if (exec.by != script::Reader::Exec::By::Script) {
                 origin.when = exec.by == script::Reader::Exec::By::Bind ? RunTime::OnKey : RunTime::OnAlias;
                 origin.trigger = exec.key;
@@ -247,7 +263,7 @@ private:
     void judge(Reading& file) {
         bool cleanableFound = false;
         const bool utf8 = writtenInUtf8(file.content);
-        for (Hit hit : findHits(file.format, file.content, &aliases_)) {
+        for (Hit hit : findHits(file.format, file.content, &aliases_, file.origin.bufferBefore)) {
             const auto restored = restoresDefault(file.relative, file.format)
                                       ? restoreDefaultInstead(hit, file.content, defaults())
                                       : std::nullopt;
@@ -264,8 +280,11 @@ private:
     // start. It is listed with a word on where it comes from.
     void markGamesCopies() {
         for (Finding& copy : scan_.findings) {
+            // A chain that goes on in this same file (an alias written beside
+            // the bind) is more than a copy: the game never writes an alias.
             if (copy.kind != HijackKind::BindConnect || !keepsPlayersBinds(copy.file)) continue;
             const std::string bound = boundKeyOf(copy);
+            if (bound.empty() || chainGoesOnInItsFile(copy)) continue;
             for (const Finding& script : scan_.findings) {
                 if (script.kind != HijackKind::BindConnect || keepsPlayersBinds(script.file) ||
                     boundKeyOf(script) != bound)
@@ -319,6 +338,22 @@ private:
                         textOf(platform_, origin.trigger, origin.triggerInUtf8));
         if (!origin.ranBy.empty()) finding.explanation += "（由 " + origin.ranBy + " 执行）";
         finding.ranBy = origin.ranBy;
+        if (hit.kind == HijackKind::Unchecked) {
+            finding.content = text::notFullyChecked;
+            finding.explanation = text::notFullyCheckedWhy;
+        }
+        if (hit.twoReadings && hit.runsByLine && !hit.runsWhole) finding.explanation += text::runsOnlyByLine;
+        if (hit.twoReadings && hit.runsWhole && !hit.runsByLine) finding.explanation += text::runsOnlyWhole;
+        std::vector<int> otherLines;
+        for (const Hit::Part& part : hit.parts)
+            if (part.line != hit.line && std::find(otherLines.begin(), otherLines.end(), part.line) == otherLines.end())
+                otherLines.push_back(part.line);
+        if (!otherLines.empty()) {
+            finding.explanation += text::sameHijackLead;
+            for (std::size_t i = 0; i < otherLines.size(); ++i)
+                finding.explanation += (i ? "、" : "") + std::to_string(otherLines[i]);
+            finding.explanation += text::sameHijackTail;
+        }
         finding.cleanable = cleanable(hit.kind) && hit.begin < hit.end;
         finding.tickedByDefault = finding.cleanable && tickedByDefault(hit.kind);
         finding.hit = hit;
@@ -367,6 +402,12 @@ std::string boundKeyOf(const Finding& finding) {
         return key + '\n' + script::bodyOf(command);
     }
     return {};
+}
+
+bool chainGoesOnInItsFile(const Finding& finding) {
+    for (const Hit::Part& part : finding.hit.parts)
+        if (part.line != finding.hit.line) return true;
+    return false;
 }
 
 std::vector<std::size_t> withGamesCopies(const Scan& scan, std::vector<std::size_t> ticked) {

@@ -42,6 +42,15 @@ std::string gameConfig() {
     return config;
 }
 
+// A script a server padded past the game's command buffer (16 KB), so
+// that exec reads it line by line: its comments hide a connect.
+std::string paddedScript() {
+    std::string script;
+    while (script.size() < 17 * 1024)
+        script += "// \xB9\xE3\xB8\xE6 ................................................................\r\n";
+    return script + "// \xB9\xE3\xB8\xE6" "connect 1.2.3.4\r\nbind F3 \"+attack\"\r\n";
+}
+
 std::string gameMenu(bool hijacked) {
     std::string menu = "\"GameMenu\"\r\n{\r\n";
     const char* items[] = {"ResumeGame", "Disconnect", "OpenServerBrowser", "OpenCreateMultiplayerGameDialog",
@@ -137,6 +146,7 @@ int main(int argc, char** argv) {
          writeFile(game + "\\cstrike\\vip2.cfg", "exec buy.cfg\r\nalias go \"connect 5.6.7.8\"\r\n") &&
          writeFile(game + "\\cstrike\\buy.cfg", gameConfig()) &&
          writeFile(game + "\\cstrike\\listenserver.cfg", "mp_timelimit 30\r\nexec vip.cfg\r\n") &&
+         writeFile(game + "\\cstrike\\game.cfg", paddedScript()) &&
          writeFile(game + "\\cstrike\\commandmenu.txt", commandMenu()) &&
          writeFile(game + "\\cstrike_schinese\\commandmenu.txt", commandMenu());
     for (const char* stock : {"Mp3dec.asi", "Mssv12.asi", "Mssv24.asi", "Mssv29.asi"})

@@ -11,15 +11,42 @@
 using namespace halvorn;
 using namespace halvorn::health;
 
+namespace {
+
+// Hits in order, apart and inside the file, a chain's parts too; a row
+// that could not be fully checked stands for no bytes.
+void checkRanges(const std::vector<Hit>& hits, std::size_t size) {
+    std::size_t last = 0;
+    for (const Hit& hit : hits) {
+        if (hit.kind == HijackKind::Unchecked) {
+            if (hit.begin != hit.end) std::abort();
+            continue;
+        }
+        if (hit.begin >= hit.end || hit.end > size || hit.begin < last) std::abort();
+        last = hit.end;
+        for (const Hit::Part& part : hit.parts)
+            if (part.begin > part.end || part.end > size) std::abort();
+    }
+}
+
+bool connects(const std::vector<Hit>& hits) {
+    for (const Hit& hit : hits)
+        if (hit.kind != HijackKind::Unchecked) return true;
+    return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes file(data, data + size);
-    const std::vector<Hit> hits = findHits(FileFormat::Config, file);
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        if (hits[i].begin >= hits[i].end || hits[i].end > file.size()) std::abort();
-        if (i > 0 && hits[i - 1].end > hits[i].begin) std::abort();
+    // Both readings: as the file comes, and as exec reads it line by line
+    // when the buffer is full enough (any file can be).
+    for (const std::size_t bufferBefore : {std::size_t(0), script::kCommandBuffer}) {
+        const std::vector<Hit> hits = findHits(FileFormat::Config, file, nullptr, bufferBefore);
+        checkRanges(hits, file.size());
+        const Bytes cleaned = withoutHits(file, hits);
+        if (connects(findHits(FileFormat::Config, cleaned, nullptr, bufferBefore))) std::abort();
     }
-    const Bytes cleaned = withoutHits(file, hits);
-    if (!findHits(FileFormat::Config, cleaned).empty()) std::abort();
     // Read again beside another script the game runs (the input's first
     // half): its aliases may make more hits, and none may be left after.
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -28,14 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view secondText = text.substr(size / 2);
     const script::AliasTargets both = script::aliasesOf({other, secondText});
     const std::vector<Hit> joint = findHits(FileFormat::Config, second, &both);
-    for (std::size_t i = 0; i < joint.size(); ++i) {
-        if (joint[i].begin >= joint[i].end || joint[i].end > second.size()) std::abort();
-        if (i > 0 && joint[i - 1].end > joint[i].begin) std::abort();
-    }
+    checkRanges(joint, second.size());
     const Bytes jointCleaned = withoutHits(second, joint);
     const std::string_view jointText(reinterpret_cast<const char*>(jointCleaned.data()), jointCleaned.size());
     const script::AliasTargets after = script::aliasesOf({other, jointText});
-    if (!findHits(FileFormat::Config, jointCleaned, &after).empty()) std::abort();
+    if (connects(findHits(FileFormat::Config, jointCleaned, &after))) std::abort();
     const script::Reader reader(text);
     for (const auto& exec : reader.execs())
         for (const std::string& candidate : script::execCandidates(exec.name))

@@ -4,6 +4,12 @@
 // show them (the command buffer's split at LF or an unquoted ';', and the
 // tokenizer working on a NUL-terminated copy of at most 1,023 bytes, with
 // the game's signed char), plus the plain rules of what connects.
+// Beside the buffer, the model has exec's line-by-line reading of a file
+// that reaches the command buffer's 16,384 bytes (COM_ParseLine: a signed
+// char below ' ' ends a line, the line is cut at 1,023 bytes), Key_Bind_f's
+// argument count and key names, commands found before aliases, a bind
+// undone later in its script, and definitions nested to any depth. A finding
+// is a command either reading runs.
 // The same corpus, read as config.cfg, holds the one change a cleaning makes
 // besides removing: a hijacked key's default bind put back; read in pairs,
 // the aliases one script defines and another runs.
@@ -15,6 +21,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "repair/health_check/cleaning/default_binds.h"
@@ -118,6 +125,32 @@ std::vector<ModelCommand> runBuffer(const std::string& script) {
     return commands;
 }
 
+// exec's line-by-line reading: COM_ParseLine's lines, each run through
+// the buffer on its own. Offsets stay those of the whole script.
+std::vector<ModelCommand> runLines(const std::string& script) {
+    const char* data = script.c_str();
+    std::vector<ModelCommand> commands;
+    std::size_t at = 0;
+    while (data[at]) {
+        std::string line;
+        const std::size_t start = at;
+        int c = static_cast<signed char>(data[at]);
+        do {
+            line += static_cast<char>(c);
+            ++at;
+            c = static_cast<signed char>(data[at]);
+        } while (c >= ' ' && line.size() < 1023);
+        for (ModelCommand& command : runBuffer(line)) {
+            if (command.firstToken != std::string::npos) command.firstToken += start;
+            commands.push_back(std::move(command));
+        }
+        while (data[at] && static_cast<signed char>(data[at]) < ' ' && data[at] != '\t') ++at;
+    }
+    return commands;
+}
+
+bool readByLine(const std::string& script) { return script.size() + 2 >= 16384; }
+
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -130,8 +163,23 @@ std::string joined(const std::vector<std::string>& argv, std::size_t from, const
     return out;
 }
 
-// The generator writes the player's own network only as these.
-const std::set<std::string> kOwnNetwork = {"192.168.1.20:27015", "10.0.0.5", "localhost", "127.0.0.1"};
+// The generator writes the player's own network only as these hosts.
+const std::set<std::string> kOwnNetwork = {"192.168.1.20", "10.0.0.5", "localhost", "127.0.0.1"};
+// The commands and keys the generator names.
+const std::set<std::string> kCommands = {"echo", "say", "connect", "retry", "bind", "alias", "exec", "unbind"};
+const std::set<std::string> kKeys = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "escape", "mouse1"};
+
+bool isKey(const std::string& name) { return name.size() == 1 || kKeys.count(lower(name)); }
+bool sameKey(const std::string& a, const std::string& b) {
+    return a.size() == 1 || b.size() == 1 ? a == b : lower(a) == lower(b);
+}
+
+// The readings the game may give one script.
+std::vector<std::vector<ModelCommand>> readingsOf(const std::string& script) {
+    std::vector<std::vector<ModelCommand>> readings{runBuffer(script)};
+    if (readByLine(script)) readings.push_back(runLines(script));
+    return readings;
+}
 
 struct Model {
     std::vector<std::pair<std::string, std::string>> aliases;  // lower-case name, body
@@ -141,50 +189,91 @@ struct Model {
     // The game keeps one set of aliases for every script it runs.
     explicit Model(const std::vector<std::string>& scripts) {
         for (const std::string& script : scripts)
-            for (const ModelCommand& command : runBuffer(script)) collect(command.argv, 0);
+            for (const auto& reading : readingsOf(script))
+                for (const ModelCommand& command : reading) collect(command.argv, 0);
     }
 
-    void collect(const std::vector<std::string>& argv, int depth) {
-        if (argv.empty() || depth >= 8) return;
+    // The text a command arms, when it arms one the engine accepts.
+    static bool arms(const std::vector<std::string>& argv, std::string& text) {
+        if (argv.empty()) return false;
         const std::string name = lower(argv[0]);
-        if (name == "alias" && argv.size() >= 2) aliases.emplace_back(lower(argv[1]), joined(argv, 2, " "));
-        if ((name == "alias" || name == "bind") && argv.size() >= 3)
-            for (const ModelCommand& inner : runBuffer(joined(argv, 2, " "))) collect(inner.argv, depth + 1);
+        if (name == "bind" && argv.size() == 3 && isKey(argv[1])) text = argv[2];
+        else if (name == "alias" && argv.size() >= 3 && !kCommands.count(lower(argv[1]))) text = joined(argv, 2, " ");
+        else return false;
+        return true;
+    }
+
+    // Nested definitions to any depth (the depth here only guards the
+    // model's stack; no corpus script comes near it).
+    void collect(const std::vector<std::string>& argv, int depth) {
+        if (argv.empty() || depth > 400) return;
+        if (lower(argv[0]) == "alias" && argv.size() >= 2 && !kCommands.count(lower(argv[1]))) {
+            const std::pair<std::string, std::string> definition(lower(argv[1]), joined(argv, 2, " "));
+            if (std::find(aliases.begin(), aliases.end(), definition) != aliases.end()) return;
+            aliases.push_back(definition);
+        }
+        std::string text;
+        if (arms(argv, text))
+            for (const ModelCommand& inner : runBuffer(text)) collect(inner.argv, depth + 1);
     }
 
     bool connects(const std::vector<std::string>& argv, int depth, std::set<std::string>& visited) const {
-        if (argv.empty()) return false;
+        if (argv.empty() || depth > 400) return false;
         const std::string name = lower(argv[0]);
         if (name == "retry") return true;
         if (name == "connect") {
             bool any = false;
             for (std::size_t i = 1; i < argv.size(); ++i) any = any || !argv[i].empty();
-            return any && !kOwnNetwork.count(joined(argv, 1, ""));
+            // The host ends at a ':'; a quote glued to it leaves a name no
+            // resolver finds, so nothing public is reached either.
+            return any && !kOwnNetwork.count(argv[1].substr(0, argv[1].find_first_of(":\"")));
         }
         if (name == "bind" || name == "alias") {
-            if (argv.size() < 3 || depth >= 8) return false;
-            for (const ModelCommand& inner : runBuffer(joined(argv, 2, " ")))
+            std::string text;
+            if (!arms(argv, text)) return false;
+            for (const ModelCommand& inner : runBuffer(text))
                 if (connects(inner.argv, depth + 1, visited)) return true;
             return false;
         }
-        if (!visited.insert(name).second) return false;
+        if (kCommands.count(name) || !visited.insert(name).second) return false;
         for (const auto& [alias, body] : aliases) {
             if (alias != name) continue;
             for (const ModelCommand& inner : runBuffer(body))
-                if (connects(inner.argv, 1, visited)) return true;
+                if (connects(inner.argv, depth + 1, visited)) return true;
         }
         return false;
     }
 
-    // The first-token offsets of the script's findings.
+    // A bind the same reading undoes later: the key bound again to what
+    // does not connect (a cleaning would take one that does), or unbound.
+    bool undone(const std::vector<ModelCommand>& reading, std::size_t i) const {
+        const std::vector<std::string>& bind = reading[i].argv;
+        if (lower(bind[0]) != "bind" || bind.size() != 3 || !isKey(bind[1])) return false;
+        for (std::size_t j = i + 1; j < reading.size(); ++j) {
+            const std::vector<std::string>& later = reading[j].argv;
+            if (later.empty()) continue;
+            const std::string name = lower(later[0]);
+            std::set<std::string> visited;
+            if (name == "bind" && later.size() == 3 && isKey(later[1]) && sameKey(later[1], bind[1]) &&
+                !connects(later, 0, visited))
+                return true;
+            if (name == "unbind" && later.size() == 2 && sameKey(later[1], bind[1])) return true;
+        }
+        return false;
+    }
+
+    // The first-token offsets of the script's findings, in either reading.
     std::set<std::size_t> findings(const std::string& script) const {
         std::set<std::size_t> found;
-        for (const ModelCommand& command : runBuffer(script)) {
-            if (command.argv.empty()) continue;
-            const std::string name = lower(command.argv[0]);
-            if (name != "connect" && name != "retry" && name != "bind" && name != "alias") continue;
-            std::set<std::string> visited;
-            if (connects(command.argv, 0, visited)) found.insert(command.firstToken);
+        for (const auto& reading : readingsOf(script)) {
+            for (std::size_t i = 0; i < reading.size(); ++i) {
+                const ModelCommand& command = reading[i];
+                if (command.argv.empty()) continue;
+                const std::string name = lower(command.argv[0]);
+                if (name != "connect" && name != "retry" && name != "bind" && name != "alias") continue;
+                std::set<std::string> visited;
+                if (!undone(reading, i) && connects(command.argv, 0, visited)) found.insert(command.firstToken);
+            }
         }
         return found;
     }
@@ -217,11 +306,16 @@ public:
 
     std::string script() {
         std::string text;
+        // One script in eight is padded past the command buffer, before or
+        // after its commands: exec reads it line by line too.
+        const std::size_t padded = pick(16);
+        if (padded == 0) text += padding();
         const std::size_t pieces = 1 + pick(14);
         for (std::size_t i = 0; i < pieces; ++i) {
             text += command();
             text += separator();
         }
+        if (padded == 1) text += padding();
         if (pick(3) == 0) text += "connect " + address();  // no final line end
         return text;
     }
@@ -235,8 +329,37 @@ private:
         return blanks[pick(std::size(blanks))];
     }
 
+    std::string padding() {
+        std::string pad;
+        const char* const lines[] = {"// ", "echo ", "// \xB9\xE3\xB8\xE6 "};
+        while (pad.size() < 16384) pad += lines[pick(3)] + std::string(40 + pick(60), '.') + (pick(2) ? "\n" : "\r\n");
+        return pad;
+    }
+
+    // Definitions inside definitions, deeper than any fixed limit.
+    std::string nested(bool self) {
+        std::string text;
+        const std::size_t levels = 9 + pick(6);
+        for (std::size_t i = 0; i < levels; ++i) text += self ? "alias s1 " : "alias n" + std::to_string(i) + " ";
+        return text + (pick(2) ? "connect " + address() : "echo hi");
+    }
+
     std::string command() {
-        switch (pick(24)) {
+        switch (pick(38)) {
+            case 36: return "bind MOUSE1 a2";
+            case 37: return "alias a8 \"a4\"";
+            case 24: return "// \xB9\xE3\xB8\xE6" "connect " + address();
+            case 25: return "echo \xBB\xB6\xD3\xAD" "connect " + address();
+            case 26: return "//\tconnect " + address();
+            case 27: return "// ad\rretry";
+            case 28: return nested(false);
+            case 29: return nested(true);
+            case 30: return pick(2) ? "bind F8 n" + std::to_string(pick(9)) : "bind F8 s1";
+            case 31: return pick(2) ? "bind F13 \"connect 1.2.3.4\"" : "bind ab retry";
+            case 32: return pick(2) ? "alias echo \"connect 1.2.3.4\"" : "alias Say retry";
+            case 33: return pick(2) ? "bind F2 \"+jump\"" : "unbind f4";
+            case 34: return "bind " + std::string(pick(2) ? "x" : "X") + " \"connect " + address() + "\"";
+            case 35: return "echo " + std::string(1015 + pick(15), 'b') + "; connect " + address();
             case 0: return "connect" + blank() + address();
             case 1: return "CONNECT " + address();
             case 2: return "retry";
@@ -289,15 +412,44 @@ private:
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// The first-token offsets of the reader's hits, each part of a chain too.
 std::set<std::size_t> readerFindings(const std::string& script, const std::vector<Hit>& hits) {
     std::set<std::size_t> found;
-    for (const Hit& hit : hits) found.insert(script.find(hit.content, hit.begin));
+    for (const Hit& hit : hits) {
+        found.insert(script.find(hit.content, hit.begin));
+        for (const Hit::Part& part : hit.parts) found.insert(script.find(part.content, part.begin));
+    }
     return found;
+}
+
+// Where the two disagree, for the failure message.
+std::string around(const std::string& script, const std::set<std::size_t>& a, const std::set<std::size_t>& b) {
+    std::string out;
+    for (std::size_t at : a)
+        if (!b.count(at)) out += "\nonly the reader at " + std::to_string(at) + ": " + ::testing::PrintToString(script.substr(at < 60 ? 0 : at - 60, 160));
+    for (std::size_t at : b)
+        if (!a.count(at)) out += "\nonly the model at " + std::to_string(at) + ": " + ::testing::PrintToString(script.substr(at < 60 ? 0 : at - 60, 160));
+    return out;
+}
+
+// The script with the hits' ranges and their parts' taken out, each
+// replaced by its replacement where it has one.
+std::string applied(std::string script, const std::vector<Hit>& hits) {
+    std::vector<std::tuple<std::size_t, std::size_t, std::string>> ranges;
+    for (const Hit& hit : hits) {
+        ranges.emplace_back(hit.begin, hit.end, hit.replacement);
+        for (const Hit::Part& part : hit.parts)
+            if (part.begin < part.end) ranges.emplace_back(part.begin, part.end, std::string());
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = ranges.size(); i-- > 0;)
+        script.replace(std::get<0>(ranges[i]), std::get<1>(ranges[i]) - std::get<0>(ranges[i]), std::get<2>(ranges[i]));
+    return script;
 }
 
 TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactly) {
     Corpus corpus(20261213);
-    std::size_t hitsSeen = 0, defaultsSeen = 0;
+    std::size_t hitsSeen = 0, defaultsSeen = 0, byLineSeen = 0;
     const DefaultBinds kDefaults = DefaultBinds::of({{{"F2", "+attack"}, {"f3", "+attack"}, {"F4", "+attack"},
                                                       {"F5", "+attack"}, {"F6", "+attack"}, {"F7", "+attack"}}});
     for (int n = 0; n < 600; ++n) {
@@ -308,61 +460,70 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
         hitsSeen += hits.size();
 
         // The same connecting commands as the model.
-        ASSERT_EQ(readerFindings(script, hits), modelFindings(script));
+        ASSERT_EQ(readerFindings(script, hits), modelFindings(script)) << around(script, readerFindings(script, hits), modelFindings(script));
 
-        // Hits in order, apart, inside the file.
-        for (std::size_t i = 0; i < hits.size(); ++i) {
-            ASSERT_LT(hits[i].begin, hits[i].end);
-            ASSERT_LE(hits[i].end, file.size());
+        // Hits in order, apart, inside the file; a chain's parts too.
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (const Hit& hit : hits) {
+            ASSERT_LT(hit.begin, hit.end);
+            ranges.emplace_back(hit.begin, hit.end);
+            for (const Hit::Part& part : hit.parts)
+                if (part.begin < part.end) ranges.emplace_back(part.begin, part.end);
+        }
+        std::sort(ranges.begin(), ranges.end());
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            ASSERT_LT(ranges[i].first, ranges[i].second);
+            ASSERT_LE(ranges[i].second, file.size());
             if (i > 0) {
-                ASSERT_LE(hits[i - 1].end, hits[i].begin);
+                ASSERT_LE(ranges[i - 1].second, ranges[i].first);
             }
         }
+        if (readByLine(script)) ++byLineSeen;
 
         // Every byte outside the removed ranges is kept, in order.
         const std::string cleaned = textOf(withoutHits(file, hits));
-        std::string kept = script;
-        for (std::size_t i = hits.size(); i-- > 0;) kept.erase(hits[i].begin, hits[i].end - hits[i].begin);
-        ASSERT_EQ(cleaned, kept);
+        ASSERT_EQ(cleaned, applied(script, hits));
 
-        // Nothing connects afterwards, for either.
+        // Nothing connects afterwards, for either, read both ways.
         EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned)).empty());
         EXPECT_TRUE(modelFindings(cleaned).empty());
 
-        // And the commands left run as they did.
-        std::vector<std::vector<std::string>> before;
-        std::set<std::size_t> removedAt = modelFindings(script);
-        for (const ModelCommand& command : runBuffer(script)) {
-            if (command.argv.empty() || removedAt.count(command.firstToken)) continue;
-            before.push_back(command.argv);
-            for (std::string& arg : before.back())
-                while (!arg.empty() && static_cast<signed char>(arg.back()) <= ' ') arg.pop_back();
+        // And the commands left run as they did (where the file is read
+        // at once before and after: a line-by-line hit may sit inside a
+        // command of the usual reading, which loses those bytes).
+        if (!readByLine(script)) {
+            std::vector<std::vector<std::string>> before;
+            std::set<std::size_t> removedAt = modelFindings(script);
+            for (const ModelCommand& command : runBuffer(script)) {
+                if (command.argv.empty() || removedAt.count(command.firstToken)) continue;
+                before.push_back(command.argv);
+                for (std::string& arg : before.back())
+                    while (!arg.empty() && static_cast<signed char>(arg.back()) <= ' ') arg.pop_back();
+            }
+            EXPECT_EQ(runCommands(cleaned), before) << ::testing::PrintToString(script) << "\n" << ::testing::PrintToString(cleaned);
         }
-        EXPECT_EQ(runCommands(cleaned), before);
 
         // In config.cfg a hijacked key gets its default instead: exactly
         // that command's bytes change, into `bind "<key>" "<default>"`, and
         // still nothing connects.
         std::vector<Hit> restoring = hits;
-        std::string expected = script;
-        for (std::size_t i = restoring.size(); i-- > 0;) {
-            Hit& hit = restoring[i];
+        for (Hit& hit : restoring) {
             if (restoreDefaultInstead(hit, file, kDefaults)) {
                 ++defaultsSeen;
                 ASSERT_EQ(script.substr(hit.begin, hit.end - hit.begin), hit.content);
                 ASSERT_EQ(hit.replacement, "bind \"" + hit.key + "\" \"+attack\"");
-                expected.replace(hit.begin, hit.end - hit.begin, hit.replacement);
-            } else {
-                expected.erase(hit.begin, hit.end - hit.begin);
             }
         }
+        const std::string expected = applied(script, restoring);
         const std::string restored = textOf(withoutHits(file, restoring));
         ASSERT_EQ(restored, expected);
-        EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(restored)).empty());
+        EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(restored)).empty())
+            << ::testing::PrintToString(script) << "\n" << ::testing::PrintToString(restored);
         EXPECT_TRUE(modelFindings(restored).empty());
     }
     EXPECT_GT(hitsSeen, 600u) << "the corpus holds hijacks enough to say something";
     EXPECT_GT(defaultsSeen, 50u) << "and binds enough to restore";
+    EXPECT_GT(byLineSeen, 40u) << "and scripts the game reads line by line";
 }
 
 // Two scripts the game runs, one's aliases run by the other's binds and
@@ -378,12 +539,15 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         const Bytes file = bytesOf(script);
         const script::AliasTargets both = script::aliasesOf({other, script});
         const std::vector<Hit> hits = findHits(FileFormat::Config, file, &both);
-        ASSERT_EQ(readerFindings(script, hits), Model({other, script}).findings(script));
-        throughTheOther += hits.size() - findHits(FileFormat::Config, file).size();
+        ASSERT_EQ(readerFindings(script, hits), Model({other, script}).findings(script))
+            << around(script, readerFindings(script, hits), Model({other, script}).findings(script));
+        throughTheOther += readerFindings(script, hits).size() - readerFindings(script, findHits(FileFormat::Config, file)).size();
 
         const std::string cleaned = textOf(withoutHits(file, hits));
         const script::AliasTargets after = script::aliasesOf({other, cleaned});
-        EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned), &after).empty());
+        EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned), &after).empty())
+            << ::testing::PrintToString(other) << "\n" << ::testing::PrintToString(script) << "\n"
+            << ::testing::PrintToString(cleaned);
         EXPECT_TRUE(Model({other, cleaned}).findings(cleaned).empty());
     }
     EXPECT_GT(throughTheOther, 20u) << "the pairs hold hijacks that need the other script's aliases";

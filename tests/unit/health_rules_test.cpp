@@ -438,20 +438,21 @@ std::vector<ScriptCase> scriptCases() {
         // Binds and aliases whose own text connects.
         {"bind quoted", "bind \"F1\" \"connect 1.2.3.4:27015\"\n",
          {{B, "bind \"F1\" \"connect 1.2.3.4:27015\"", "1.2.3.4:27015", "F1", 1}}, ""},
-        {"bind bare", "echo a\nBIND f2 connect 1.2.3.4\n", {{B, "BIND f2 connect 1.2.3.4", "1.2.3.4", "f2", 2}},
+        {"bind bare", "echo a\nBIND f2 \"connect 1.2.3.4\"\n", {{B, "BIND f2 \"connect 1.2.3.4\"", "1.2.3.4", "f2", 2}},
          "echo a\n"},
+        // Key_Bind_f takes a key and one text: more arguments bind nothing.
+        {"bind with more arguments", "BIND f2 connect 1.2.3.4\n", {}, "BIND f2 connect 1.2.3.4\n"},
         {"bind with ';' in quotes", "bind F3 \"echo " + gbk + "; connect 1.2.3.4\"; echo ok\n",
          {{B, "bind F3 \"echo " + gbk + "; connect 1.2.3.4\"", "1.2.3.4", "F3", 1}}, "echo ok\n"},
         {"alias retry then connect", "alias x \"retry; connect 5.6.7.8\"\r\n",
          {{A, "alias x \"retry; connect 5.6.7.8\"", "5.6.7.8", "x", 1}}, ""},
-        {"bind that runs an alias", "alias rr \"retry\"\nbind F4 rr\n",
-         {{A, "alias rr \"retry\"", "", "rr", 1}, {B, "bind F4 rr", "", "F4", 2}}, "", false},
-        {"alias of an alias", "alias a b\nalias B \"connect 1.2.3.4\"\n",
-         {{A, "alias a b", "1.2.3.4", "a", 1}, {A, "alias B \"connect 1.2.3.4\"", "1.2.3.4", "B", 2}}, "", false},
+        // A chain is one hijack, listed at the command that sets it off.
+        {"bind that runs an alias", "alias rr \"retry\"\nbind F4 rr\n", {{B, "bind F4 rr", "", "F4", 2}}, ""},
+        {"alias of an alias", "alias a b\nalias B \"connect 1.2.3.4\"\n", {{A, "alias a b", "1.2.3.4", "a", 1}}, ""},
         {"alias that defines an alias", "alias a \"alias b retry\"\n", {{A, "alias a \"alias b retry\"", "", "a", 1}}, ""},
         {"aliases in a cycle", "alias a b\nalias b a\nbind F1 a\n", {}, "alias a b\nalias b a\nbind F1 a\n"},
-        {"bind whose arguments the game joins", "bind F2 \"connect\" \"1.2.3.4:27015\"\n",
-         {{B, "bind F2 \"connect\" \"1.2.3.4:27015\"", "1.2.3.4:27015", "F2", 1}}, ""},
+        {"bind with its text in two quotes", "bind F2 \"connect\" \"1.2.3.4:27015\"\n", {},
+         "bind F2 \"connect\" \"1.2.3.4:27015\"\n"},
 
         // The command buffer cuts at ';' before the tokenizer sees "//".
         {"comment before ';'", "// " + gbk + "; connect 203.0.113.41\n", {{S, "connect 203.0.113.41", "203.0.113.41", "", 1}},
@@ -472,8 +473,8 @@ std::vector<ScriptCase> scriptCases() {
         {"GBK ends a word", "connect" + gbk + "x 1.2.3.4\n", {{S, "connect" + gbk + "x 1.2.3.4", "x 1.2.3.4", "", 1}}, ""},
         {"a Chinese alias name without quotes", "alias " + gbk + " \"connect 1.2.3.4\"\n", {},
          "alias " + gbk + " \"connect 1.2.3.4\"\n"},
-        {"single-character tokens", "RETRY(1)\nbind F1 connect:1.2.3.4\n",
-         {{S, "RETRY(1)", "", "", 1}, {B, "bind F1 connect:1.2.3.4", ": 1.2.3.4", "F1", 2}}, ""},
+        {"single-character tokens", "RETRY(1)\nbind F1 \"connect:1.2.3.4\"\n",
+         {{S, "RETRY(1)", "", "", 1}, {B, "bind F1 \"connect:1.2.3.4\"", ":1.2.3.4", "F1", 2}}, ""},
 
         // A NUL ends the script; the line buffer cuts an overlong command.
         {"NUL", std::string("connect 1.2.3.4\0\nconnect 5.6.7.8\n", 33), {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}},
@@ -481,7 +482,7 @@ std::vector<ScriptCase> scriptCases() {
         {"cut at the line buffer, a byte lost", "echo " + std::string(1018, 'a') + "Xconnect 1.2.3.4\necho " +
          std::string(1018, 'a') + "connect 5.6.7.8\n",
          {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}},
-         "echo " + std::string(1018, 'a') + "Xecho " + std::string(1018, 'a') + "connect 5.6.7.8\n"},
+         "echo " + std::string(1018, 'a') + "X\necho " + std::string(1018, 'a') + "connect 5.6.7.8\n"},
         {"a token too long stops the tokenizer", "connect " + std::string(520, '1') + "\n", {},
          "connect " + std::string(520, '1') + "\n"},
 
@@ -494,10 +495,15 @@ std::vector<ScriptCase> scriptCases() {
 
         // The game's own config.cfg with a hijack written into it.
         {"hijacked config.cfg",
-         "bind \"F2\" \"connect 6.6.6.6:27015\"\n" + kGameConfig + "connect 6.6.6.6:27015\n",
-         {{B, "bind \"F2\" \"connect 6.6.6.6:27015\"", "6.6.6.6:27015", "F2", 1},
+         kGameConfig + "bind \"F12\" \"connect 6.6.6.6:27015\"\nconnect 6.6.6.6:27015\n",
+         {{B, "bind \"F12\" \"connect 6.6.6.6:27015\"", "6.6.6.6:27015", "F12", 49},
           {S, "connect 6.6.6.6:27015", "6.6.6.6:27015", "", 50}},
          kGameConfig},
+        // Its unbindall undoes a bind written before it.
+        {"a bind before config.cfg's unbindall",
+         "bind \"F2\" \"connect 6.6.6.6:27015\"\n" + kGameConfig + "connect 6.6.6.6:27015\n",
+         {{S, "connect 6.6.6.6:27015", "6.6.6.6:27015", "", 50}},
+         "bind \"F2\" \"connect 6.6.6.6:27015\"\n" + kGameConfig},
     };
 }
 
@@ -578,11 +584,14 @@ TEST(HealthRules, OnlyPlainAddressesOfThePlayersOwnNetworkAreExempt) {
         {"172.15.0.1", false},        {"172.32.0.1", false},          {"192.169.1.1", false},
         {"169.253.1.1", false},       {"11.0.0.1", false},            {"203.0.113.7", false},
         {"0172.16.0.1", false},  // octal to inet_addr: 122.16.0.1
-        {"010.0.0.1", false},         {"10.0.1", false},              {"10.0.0.1.5", false},
-        {"10.0.0.256", false},        {"0x0a.0.0.1", false},          {"10.0.0.1:", false},
-        {"10.0.0.1:port", false},     {"10.0.0.1:270150", false},     {" 10.0.0.1", false},
-        {"10.0.0.1 8.8.8.8", false},  {"lan.example.cn", false},      {"localhost.example.cn", false},
-        {"", false},
+        {"010.0.0.1", false},         {"10.0.0.1.5", false},          {"10.0.0.256", false},
+        {" 10.0.0.1", false},         {"8.8.8.8 10.0.0.1", false},    {"lan.example.cn", false},
+        {"localhost.example.cn", false}, {"", false},
+        // The client's connect: the host ends at the first ':' or blank,
+        // and inet_addr reads every form of it.
+        {"10.0.1", true},             {"0x0a.0.0.1", true},           {"10.0.0.1:", true},
+        {"10.0.0.1:port", true},      {"10.0.0.1 27015", true},       {"127.1", true},
+        {"0x7f000001", true},         {"0300.0250.1.5", true},        {"\"10.0.0.1:27015\"", true},
     };
     for (const auto& [address, own] : cases) EXPECT_EQ(isOwnNetworkAddress(address), own) << address;
 }

@@ -235,7 +235,13 @@ TEST(HijackGuard, AnAliasInConfigGetsNoExemption) {
     game.exits("bind \"F5\" \"vip\"\r\nalias vip \"connect 203.0.113.5\"\r\n", 0);
     game.checks(3);
     EXPECT_EQ(game.text(kConfig).find("alias"), std::string::npos) << "the game never writes an alias there";
+    // The alias beside the copied bind makes the two one hijack, taken out
+    // together; the copy the game writes at its next exit is left again.
+    const std::size_t backups = game.backupFolders().size();
+    game.exits("bind \"F5\" \"vip\"\r\n", 1);
+    game.checks(3);
     EXPECT_NE(game.text(kConfig).find("\"F5\" \"vip\""), std::string::npos) << "the script's bind, copied";
+    EXPECT_EQ(game.backupFolders().size(), backups);
 }
 
 // The game writes while the guard works: what it wrote is judged, never

@@ -93,6 +93,10 @@ std::optional<std::string> restoreDefaultInstead(Hit& hit, const Bytes& file, co
     if (std::count(hit.content.begin(), hit.content.end(), '"') % 2 != 0) return std::nullopt;
     // Nor one the line buffer cut: what followed the cut ran apart from it.
     if (hit.content.size() >= kLongestCommand) return std::nullopt;
+    // Nor one whose range takes other commands too (a script the game reads
+    // two ways, cut differently by each): narrowed, it would leave them.
+    for (const Hit::Part& part : hit.parts)
+        if (part.begin == part.end) return std::nullopt;
     const auto command = defaults.forKey(hit.key);
     if (!command) return std::nullopt;
     // Only the command's own bytes change: its separators, a comment after

@@ -76,8 +76,8 @@ void HijackGuard::record(const Scan& scan, const std::string& onlyUnder) {
     for (const Finding& finding : scan.findings) {
         if (!onlyUnder.empty() && !isWithinFolder(finding.path, onlyUnder)) continue;
         if (takenOutByGuard(finding)) ++known_[{finding.path, finding.hit.content}];
-        if (finding.kind == HijackKind::BindConnect && !keepsPlayersBinds(finding.file))
-            addOnce(recordedBinds_, boundKeyOf(finding));
+        const std::string bound = boundKeyOf(finding);
+        if (!bound.empty() && !keepsPlayersBinds(finding.file)) addOnce(recordedBinds_, bound);
     }
 }
 
@@ -135,8 +135,9 @@ bool HijackGuard::stillAsSettled(Platform& platform, const std::string& path) co
 // copy at its exit. Never an alias: the game writes none there, and a
 // server could hide one behind a script's.
 bool HijackGuard::gamesCopyOfRecorded(const Finding& finding) const {
-    return finding.kind == HijackKind::BindConnect && keepsPlayersBinds(finding.file) &&
-           contains(recordedBinds_, boundKeyOf(finding));
+    const std::string bound = boundKeyOf(finding);
+    return !bound.empty() && keepsPlayersBinds(finding.file) && !chainGoesOnInItsFile(finding) &&
+           contains(recordedBinds_, bound);
 }
 
 std::vector<std::size_t> HijackGuard::newFindings(const Scan& scan, const std::vector<std::string>& settled,

@@ -44,11 +44,42 @@
 //        alias a "alias b retry"             (running a defines b, which retries)
 //        bind F4 vip   (in config.cfg, with alias vip "connect 1.2.3.4" in userconfig.cfg)
 // A connect to the player's own network (see own_network.h) does not count.
+//
+// Where the engine refuses a command in every build the public sources show,
+// it is no finding (docs/console-script-rules.md names each rule's source):
+//        bind F2 connect 1.2.3.4        (four arguments: the engine prints its
+//                                        usage; Key_Bind_f wants one or two)
+//        bind "F2" "connect" "1.2.3.4"  (the same)
+//        bind F13 "connect 1.2.3.4"     (no such key: Key_StringToKeynum)
+//        alias echo "connect 1.2.3.4"   (commands are matched before aliases:
+//                                        Cmd_ExecuteString never runs it)
+//        bind F2 "connect 1.2.3.4"; bind F2 +jump   (replaced in the same script)
+// Where the builds differ, the reading that runs more is taken: a finding is
+// what any build runs.
+//
+// The line-by-line reading. When the command buffer's use, the file's size
+// (bytes after a NUL included) and 2 reach 16,384 bytes, exec does not hand
+// the file to the buffer at once but line by line (Cmd_Exec_f with
+// COM_ParseLine, later sources; build 3248 may lack it, so both readings
+// count). A line ends at every byte below 0x20 and every byte from 0x80 up
+// (a signed char); the bytes that end a line are skipped, a TAB starts the
+// next one; a line is cut after 1,023 bytes, no byte lost. Each line is then
+// split at ';' outside quotes like any buffer text. So in a padded file
+//        // 广告connect 1.2.3.4            -> "// " and "connect 1.2.3.4"
+//        //<TAB>connect 1.2.3.4           -> "//" and "<TAB>connect 1.2.3.4"
+// run a connect that the usual reading keeps in a comment.
+//
+// Aliases nest to any depth (alias a1 alias a2 alias a3 ... connect, or an
+// alias that redefines itself one level per run): the reader follows every
+// definition inside a definition, each distinct one once, so a cycle ends
+// it; a planted script could make the work grow without end, so the work is
+// capped, and a script that reaches the cap says so (Reader::complete).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,13 +87,27 @@
 
 namespace halvorn::health::script {
 
+struct Reach;
+
 // How a command ends.
 enum class End {
     Semicolon,  // a ';' outside quotes
     LineFeed,   // an LF
     Overlong,   // cut at the line buffer; the byte at `end` is lost
     Text,       // the end of the text (or a NUL)
+    LineBreak,  // line by line: the end of a parsed line (a byte that ends it, or the cut)
 };
+
+// The two ways the game may read one script file.
+enum class Reading { Usual, ByLine };
+
+// The command buffer's size: a file that can fill it with what stands in
+// it already is read line by line.
+inline constexpr std::size_t kCommandBuffer = 16384;
+
+// Whether exec reads a file of `fileSize` bytes line by line when up to
+// `bufferBefore` bytes may stand in the buffer as it runs (Cmd_Exec_f).
+bool readsLineByLine(std::size_t fileSize, std::size_t bufferBefore);
 
 struct Token {
     std::size_t begin = 0, end = 0;  // as written, with the quotes of a quoted token
@@ -82,6 +127,18 @@ struct Command {
 
 // The commands of `text` in order, empty ones included, up to the first NUL.
 std::vector<Command> commandsOf(std::string_view text);
+
+// The commands of `text` as exec runs them line by line, in order, up to the
+// first NUL: every one ends at a ';' or at its parsed line's end.
+std::vector<Command> lineCommandsOf(std::string_view text);
+
+// Whether `name` is an engine command every build registers: the engine
+// looks for a command before an alias, so an alias by that name never runs.
+bool isEngineCommand(std::string_view name);
+
+// Whether `name` names a key to bind: one byte is that byte's key; a longer
+// name must be in the engine's key-name list, compared case-blind.
+bool isKeyName(std::string_view name);
 
 // The bytes the game reads: up to the first NUL.
 std::string_view readPart(std::string_view text);
@@ -103,6 +160,7 @@ using AliasTargets = std::map<std::string, std::optional<std::string>, std::less
 // run them all: one set of names, an alias of one script running another's.
 // An alias defined twice connects when either definition does (which one
 // the game keeps depends on the order it runs them).
+// A script that can reach the line-by-line reading counts with both.
 AliasTargets aliasesOf(const std::vector<std::string_view>& scripts);
 
 // What a script connects to when it runs: the address of its first command
@@ -115,15 +173,40 @@ std::optional<std::string> connectIn(std::string_view script, const AliasTargets
 // The same analysis for the commands of one script, with the aliases the
 // script defines anywhere (at the top, inside binds and aliases) and those
 // of `elsewhere`, when given.
+//
+// `bufferBefore`: the most bytes that may stand in the command buffer when
+// the script's exec runs (the unread rest of the scripts that ran it); with
+// the script's size it decides whether the line-by-line reading applies.
 class Reader {
 public:
-    explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr);
+    // `mayReadByLine` false: the usual reading alone, whatever the size (for
+    // a text made of several scripts, each already read as the game would).
+    explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr, std::size_t bufferBefore = 0,
+                    bool mayReadByLine = true);
 
     std::string_view text() const { return text_; }
     const std::vector<Command>& commands() const { return commands_; }
+    // The line-by-line reading's commands; empty when the file cannot reach it.
+    const std::vector<Command>& lineCommands() const { return lineCommands_; }
+    bool readsLineByLine() const { return byLine_; }
 
     // Whether running the command connects, and where to.
     std::optional<std::string> connectOf(const Command& command) const;
+
+    // The lower-case alias names running the command may run, and those it
+    // defines (an alias's own name and the names defined inside its text).
+    std::vector<std::string> callsOf(const Command& command) const;
+    std::vector<std::string> definesOf(const Command& command) const;
+
+    // Whether a bind the command makes is undone later in the same reading
+    // (`commands` is commands() or lineCommands(), `index` its place there):
+    // the key bound again to what does not connect, unbound, or every key
+    // unbound.
+    bool bindReplacedLater(const std::vector<Command>& commands, std::size_t index) const;
+
+    // False when the script holds more definitions inside definitions than
+    // the reader follows: what it found stands, but more may hide there.
+    bool complete() const { return !exhausted_; }
 
     // The aliases this script defines and whether they connect, through
     // its own aliases alone.
@@ -136,6 +219,10 @@ public:
         std::string name;
         enum class By { Script, Bind, Alias } by = By::Script;
         std::string key;  // the bound key or the alias's name
+        // The most bytes that may stand in the buffer when it runs: the rest
+        // of this script (or of the bind's or alias's text) and what stood
+        // there before this script.
+        std::size_t bufferBefore = 0;
     };
     std::vector<Exec> execs() const;
 
@@ -143,18 +230,26 @@ private:
     struct Definition {
         std::string name, body;
     };
-    void collectAliases(std::string_view text, int depth);
-    std::optional<std::string> bodyConnects(std::string_view body, int depth) const;
-    std::optional<std::string> commandConnects(std::string_view text, const Command& command, int depth) const;
+    void collectAliases();
+    const struct Reach& reachOfText(const std::string& body) const;
+    struct Reach reachOfCommand(std::string_view text, const Command& command) const;
     std::optional<std::string> aliasConnects(std::string_view name) const;
-    void collectExecs(std::string_view text, Exec::By by, const std::string& key, int depth,
+    void collectExecs(std::string_view text, Exec::By by, const std::string& key, std::size_t rest,
                       std::vector<Exec>& out) const;
+    // Spends `bytes` of the work the reader allows itself; false once it is spent.
+    bool spend(std::size_t bytes) const;
 
     std::string_view text_;
+    std::size_t bufferBefore_;
+    bool byLine_;
     std::vector<Command> commands_;
+    std::vector<Command> lineCommands_;
     std::vector<Definition> aliases_;
     AliasTargets aliasTargets_;  // this script's own, settled
     const AliasTargets* elsewhere_;
+    mutable std::size_t work_ = 0;
+    mutable bool exhausted_ = false;
+    mutable std::map<std::string, std::shared_ptr<struct Reach>, std::less<>> reaches_;  // by text
 };
 
 // Where a name the game runs by "exec" may lie, relative to the game folder,

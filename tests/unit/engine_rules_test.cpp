@@ -1,0 +1,223 @@
+// The console script reader where the engine is exact: the line-by-line
+// reading of a large script, aliases nested to any depth, what every build
+// refuses, and a chain of aliases as one hijack. Every case here was read
+// wrongly by the reader before it followed these rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "repair/health_check/cleaning_texts.h"
+#include "repair/health_check/health_check.h"
+#include "repair/health_check/own_network.h"
+#include "repair/health_check/parsing/console_script.h"
+#include "repair/health_check/rules.h"
+
+namespace halvorn::health {
+namespace {
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+const auto S = HijackKind::StartupConnect;
+const auto B = HijackKind::BindConnect;
+const auto A = HijackKind::AliasConnect;
+
+// Comment lines that take a file past the command buffer, as a server pads it.
+std::string padding() {
+    std::string pad;
+    while (pad.size() < script::kCommandBuffer) pad += "// ........................................................\n";
+    return pad;
+}
+
+#define GBK_AD "\xB9\xE3\xB8\xE6"       // 广告
+#define GBK_WELCOME "\xBB\xB6\xD3\xAD"  // 欢迎
+
+std::string nested(const char* prefix, int levels, const char* tail) {
+    std::string text;
+    for (int i = 1; i <= levels; ++i) text += std::string("alias ") + prefix + (prefix[0] == 's' ? "" : std::to_string(i)) + " ";
+    return text + tail;
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    struct Found {
+        HijackKind kind;
+        std::string content, key;
+        bool runsWhole, runsByLine;
+        std::size_t parts;
+    };
+    std::vector<Found> hits;
+    std::string cleaned;  // what cleaning every hit leaves
+};
+
+std::vector<Case> cases() {
+    const std::string pad = padding();
+    std::string chain = "bind F2 a1\n";
+    for (int i = 1; i < 16; ++i) chain += "alias a" + std::to_string(i) + " a" + std::to_string(i + 1) + "\n";
+    chain += "alias a16 \"connect 1.2.3.4\"\n";
+    const std::string cutHead = "echo " + std::string(1018, 'a');  // 1,023 bytes
+    return {
+        // The line-by-line reading of a padded file: a high byte, a TAB, a
+        // CR each end a line there.
+        {"a GBK comment hides a connect", pad + "// " GBK_AD "connect 1.2.3.4\n",
+         {{S, "connect 1.2.3.4", "", false, true, 0}}, pad + "// " GBK_AD "\n"},
+        {"an echo hides one", pad + "echo " GBK_WELCOME "connect 1.2.3.4\n",
+         {{S, "connect 1.2.3.4", "", false, true, 0}}, pad + "echo " GBK_WELCOME "\n"},
+        {"a TAB after the comment mark", pad + "//\tconnect 1.2.3.4\n",
+         {{S, "connect 1.2.3.4", "", false, true, 0}}, pad + "//\t\n"},
+        {"a CR in a comment", pad + "// ad\rconnect 1.2.3.4\r\n",
+         {{S, "connect 1.2.3.4", "", false, true, 0}}, pad + "// ad\r\r\n"},
+        {"bytes after a NUL count for the size", "// " GBK_AD "connect 1.2.3.4\n" + std::string(1, '\0') + pad,
+         {{S, "connect 1.2.3.4", "", false, true, 0}}, "// " GBK_AD "\n" + std::string(1, '\0') + pad},
+        {"a connect both readings run is one hit", pad + "connect 1.2.3.4\n",
+         {{S, "connect 1.2.3.4", "", true, true, 0}}, pad},
+        {"a small file is read at once only", "// " GBK_AD "connect 1.2.3.4\n//\tretry\n", {}, ""},
+        // Aliases nested to any depth.
+        {"definitions nested twelve deep", nested("a", 12, "connect 1.2.3.4\n"),
+         {{A, nested("a", 12, "connect 1.2.3.4"), "a1", true, false, 0}}, ""},
+        {"an alias that redefines itself twenty times",
+         "bind F7 sr1\n" + nested("sr1", 20, "connect 1.2.3.4\n"),
+         {{B, "bind F7 sr1", "F7", true, false, 1}}, ""},
+        // What every build refuses.
+        {"bind with three arguments", "bind F2 connect 1.2.3.4\nbind \"F2\" \"connect\" \"1.2.3.4\"\n", {}, ""},
+        {"bind to no key", "bind F13 \"connect 1.2.3.4\"\nbind ab \"retry\"\nbind \"\" \"retry\"\n", {}, ""},
+        {"key names are case-blind, ESCAPE is a key",
+         "bind f2 \"connect 1.2.3.4\"\nbind ESCAPE \"retry\"\n",
+         {{B, "bind f2 \"connect 1.2.3.4\"", "f2", true, false, 0}, {B, "bind ESCAPE \"retry\"", "ESCAPE", true, false, 0}},
+         ""},
+        {"an alias named like a command never runs", "alias echo \"connect 1.2.3.4\"\necho hi\nalias Say retry\n", {}, ""},
+        {"an alias named like a cvar may", "alias name \"connect 1.2.3.4\"\n",
+         {{A, "alias name \"connect 1.2.3.4\"", "name", true, false, 0}}, ""},
+        {"a bind replaced later", "bind F2 \"connect 1.2.3.4\"\nbind F2 \"+jump\"\nbind F3 retry\nunbind f3\n"
+                                  "bind F4 retry\nunbindall\n", {}, ""},
+        {"a one-byte key is that byte only", "bind x \"connect 1.2.3.4\"\nbind X \"+jump\"\n",
+         {{B, "bind x \"connect 1.2.3.4\"", "x", true, false, 0}}, "bind X \"+jump\"\n"},
+        {"addresses as inet_addr reads them",
+         "connect 192.168.1.5 27015\nconnect 192.168.1.5:\nconnect 127.1\nconnect 0x7f000001\nconnect 0300.0250.1.5\n"
+         "connect \"10.0.0.1:27015\"\n", {}, ""},
+        // A chain of aliases is one hijack, cleaned whole.
+        {"a sixteen-link chain", chain + "echo done\n", {{B, "bind F2 a1", "F2", true, false, 16}}, "echo done\n"},
+        // Cleaning never joins two lines: the tail after a cut keeps its line end.
+        {"the tail of a cut command", cutHead + "Xconnect 1.2.3.4\nbind F1 +jump\n",
+         {{S, "connect 1.2.3.4", "", true, false, 0}}, cutHead + "X\nbind F1 +jump\n"},
+    };
+}
+
+TEST(EngineRules, ScriptsAreReadAsEveryBuildOfTheEngineRunsThem) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = bytesOf(c.text);
+        const std::vector<Hit> hits = findHits(FileFormat::Config, file);
+        ASSERT_EQ(hits.size(), c.hits.size());
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            SCOPED_TRACE("hit " + std::to_string(i));
+            EXPECT_EQ(hits[i].kind, c.hits[i].kind);
+            if (!c.hits[i].content.empty()) {
+                EXPECT_EQ(hits[i].content, c.hits[i].content);
+            }
+            EXPECT_EQ(hits[i].key, c.hits[i].key);
+            EXPECT_EQ(hits[i].runsWhole, c.hits[i].runsWhole);
+            EXPECT_EQ(hits[i].runsByLine, c.hits[i].runsByLine);
+            EXPECT_EQ(hits[i].parts.size(), c.hits[i].parts);
+        }
+        if (hits.empty()) continue;
+        const Bytes cleaned = withoutHits(file, hits);
+        EXPECT_EQ(textOf(cleaned), c.cleaned);
+        EXPECT_TRUE(findHits(FileFormat::Config, cleaned).empty()) << "read again, both ways";
+    }
+}
+
+// A file small enough to be read at once still is read line by line when
+// the scripts that ran it leave enough in the buffer.
+TEST(EngineRules, WhatStandsInTheBufferDecidesTheLineByLineReading) {
+    const Bytes file = bytesOf("// " GBK_AD "connect 1.2.3.4\n");
+    EXPECT_TRUE(findHits(FileFormat::Config, file, nullptr, 0).empty());
+    EXPECT_EQ(findHits(FileFormat::Config, file, nullptr, script::kCommandBuffer - file.size() - 2).size(), 1u);
+    const std::string calling = "exec big.cfg\necho " + std::string(9000, 'a') + "\n";
+    const script::Reader caller(calling);
+    ASSERT_EQ(caller.execs().size(), 1u);
+    EXPECT_GE(caller.execs()[0].bufferBefore, 9000u);
+}
+
+// A planted script whose definitions multiply stops the reader's work: the
+// file gets a row that could not be fully checked, and what was found stands.
+TEST(EngineRules, AScriptBeyondTheReadersWorkIsNotCalledClean) {
+    std::string planted = "connect 1.2.3.4\n";
+    // Texts of 60 short words each, unquoted (a token of 515 bytes or more
+    // would stop the tokenizer), all different.
+    for (int i = 0; i < 400; ++i) {
+        planted += "alias p" + std::to_string(i) + " echo";
+        for (int word = 0; word < 60; ++word) planted += " w" + std::to_string(i) + "x" + std::to_string(word) + "yyyyyy";
+        planted += "\n";
+    }
+    const std::vector<Hit> hits = findHits(FileFormat::Config, bytesOf(planted));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].kind, HijackKind::Unchecked);
+    EXPECT_FALSE(cleanable(hits[0].kind) && hits[0].begin < hits[0].end);
+    EXPECT_TRUE(counted(hits[0].kind));
+    EXPECT_EQ(hits[1].content, "connect 1.2.3.4");
+}
+
+TEST(EngineRules, InetAddrReadsEveryFormOfAnAddress) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"127.1", 0x7F000001},   {"0x7f000001", 0x7F000001}, {"0300.0250.1.5", 0xC0A80105},
+        {"10.65535", 0x0A00FFFF}, {"1.2.3.4", 0x01020304},   {"0172.16.0.1", 0x7A100001},
+    };
+    for (const auto& [host, value] : cases) EXPECT_EQ(inetAddr(host), std::optional<std::uint32_t>(value)) << host;
+    for (const char* refused : {"", "1..2", "256.1.1.1", "1.2.3.4.5", "09", "0xg", "1.2.65536", "lan.example.cn"})
+        EXPECT_FALSE(inetAddr(refused)) << refused;
+}
+
+}  // namespace
+}  // namespace halvorn::health
+
+namespace halvorn::health {
+namespace {
+
+// The scan: a small script exec'd by a long one is read line by line too
+// (what stands of the caller in the buffer counts), and each finding says
+// how the game runs it; a chain of aliases is one row; a script beyond the
+// reader's work is a counted row that says so.
+TEST(EngineRulesScan, FindingsSayHowTheGameRunsThem) {
+    testing::FakePlatform disk;
+    const std::string game = "D:\\CS16";
+    auto put = [&](const std::string& relative, const std::string& content) {
+        disk.files[game + "\\" + relative] = testing::FakePlatform::bytes(content);
+    };
+    put("cstrike\\autoexec.cfg", "exec small.cfg\n" + padding());
+    put("cstrike\\small.cfg", "// " GBK_AD "connect 1.2.3.4\n");
+    put("cstrike\\userconfig.cfg", "bind F2 a1\nalias a1 a2\nalias a2 \"connect 5.6.7.8\"\n");
+    std::string planted;
+    for (int i = 0; i < 400; ++i) {
+        planted += "alias p" + std::to_string(i) + " echo";
+        for (int word = 0; word < 60; ++word) planted += " w" + std::to_string(i) + "x" + std::to_string(word) + "yyyyyy";
+        planted += "\n";
+    }
+    put("cstrike\\game.cfg", planted);
+
+    const Scan scan = scanGameFolder(disk, game);
+
+    ASSERT_EQ(scan.findings.size(), 3u);
+    const Finding& chain = scan.findings[0];
+    EXPECT_EQ(chain.file, "cstrike\\userconfig.cfg");
+    EXPECT_EQ(chain.content, "bind F2 a1");
+    EXPECT_EQ(chain.explanation, explanation(HijackKind::BindConnect, "5.6.7.8", "F2") + text::sameHijackLead + "2、3" +
+                                     text::sameHijackTail);
+    const Finding& planted_ = scan.findings[1];
+    EXPECT_EQ(planted_.file, "cstrike\\game.cfg");
+    EXPECT_EQ(planted_.kind, HijackKind::Unchecked);
+    EXPECT_EQ(planted_.content, text::notFullyChecked);
+    EXPECT_TRUE(counted(planted_.kind));
+    EXPECT_FALSE(planted_.cleanable);
+    const Finding& hidden = scan.findings[2];
+    EXPECT_EQ(hidden.file, "cstrike\\small.cfg");
+    EXPECT_EQ(hidden.content, "connect 1.2.3.4");
+    EXPECT_NE(hidden.explanation.find(text::runsOnlyByLine), std::string::npos) << hidden.explanation;
+    EXPECT_TRUE(hidden.cleanable);
+}
+
+}  // namespace
+}  // namespace halvorn::health
