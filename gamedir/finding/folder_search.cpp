@@ -1,6 +1,5 @@
 #include "gamedir/finding/folder_search.h"
 
-#include <algorithm>
 #include <iterator>
 
 #include "gamedir/game_directory.h"
@@ -60,8 +59,10 @@ private:
     }
 
     bool known(const std::string& folder) const {
-        auto same = [&](const std::string& f) { return sameIgnoringAsciiCase(f, folder); };
-        return std::any_of(found_.begin(), found_.end(), same) || std::any_of(place_.begin(), place_.end(), same);
+        for (const auto* list : {&found_, &place_})
+            for (const std::string& f : *list)
+                if (sameIgnoringAsciiCase(f, folder)) return true;
+        return false;
     }
 
     void consider(const std::string& folder) {
@@ -76,10 +77,14 @@ private:
     // The folders of one place in the order met, those with the Chinese
     // layout first: the game this program is for.
     void endPlace() {
-        std::stable_partition(place_.begin(), place_.end(), [&](const std::string& folder) {
-            return system_.pathExists(joined(folder, "cstrike_schinese"));
-        });
-        found_.insert(found_.end(), place_.begin(), place_.end());
+        std::vector<std::string> others;
+        for (std::string& folder : place_) {
+            if (system_.pathExists(joined(folder, "cstrike_schinese")))
+                found_.push_back(std::move(folder));
+            else
+                others.push_back(std::move(folder));
+        }
+        for (std::string& folder : others) found_.push_back(std::move(folder));
         place_.clear();
     }
 
