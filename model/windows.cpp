@@ -79,8 +79,8 @@ WindowDef buildMainWindow() {
         stop(healthLink),     stop(usageLink),
     };
     // The status label is the verdict on the folder; a person who cannot
-    // see it changing must still hear it.
-    w.liveLabels = {statusLabel};
+    // see it changing must still hear it, and hear a folder found for it.
+    w.liveLabels = {statusLabel, foundFolderLabel};
     return w;
 }
 

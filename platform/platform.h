@@ -109,8 +109,7 @@ struct Shortcut {
     std::string workingFolder;
 };
 
-// Where the search for a game folder looks besides the drives, asked of
-// the system on the windows' thread before the search starts. Windows
+// Where the search for a game folder looks besides the drives. Windows
 // paths without a trailing backslash; a folder the system did not name is
 // left out.
 struct SearchPlaces {
@@ -125,6 +124,9 @@ struct SearchPlaces {
 class FolderSearchSystem {
 public:
     virtual ~FolderSearchSystem() = default;
+
+    // Where to look besides the drives.
+    virtual SearchPlaces places() = 0;
 
     // The full paths of the program files of running processes whose file
     // is named one of `names` (compared without regard to ASCII case).
@@ -317,9 +319,6 @@ public:
     // `finished` says true. For a window that closes while its job runs:
     // what the job's `done` refers to must outlive it.
     virtual void waitUntil(const std::function<bool()>& finished) = 0;
-
-    // Where the search for a game folder looks. Windows' thread.
-    virtual SearchPlaces searchPlaces() = 0;
 
     // Runs `search` on a thread of its own, never the worker's (whose jobs
     // it must not hold up), with the system's critical-error boxes off (an

@@ -285,8 +285,6 @@ void Win32Platform::runInBackground(std::function<void()> job, std::function<voi
 
 void Win32Platform::waitUntil(const std::function<bool()>& finished) { runMessagesUntil(finished); }
 
-SearchPlaces Win32Platform::searchPlaces() { return win32::searchPlaces(); }
-
 namespace {
 
 constexpr wchar_t kSearchNotifyClass[] = L"HalvornSearchNotify";

@@ -50,7 +50,6 @@ public:
     FileResult restrictToAdministrators(const std::string& path) override;
     void runInBackground(std::function<void()> job, std::function<void()> done) override;
     void waitUntil(const std::function<bool()>& finished) override;
-    SearchPlaces searchPlaces() override;
     void searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) override;
     ~Win32Platform() override;
 

@@ -29,12 +29,11 @@ void FolderOffer::afterCheck(Ui& ui, Platform& platform) {
 void FolderOffer::startSearch(Ui& ui, Platform& platform) {
     due_ = false;
     searching_ = true;
-    // The search's own thread gets copies: it may outlive this object at
-    // the program's end.
+    // Shared with the search's own thread, which may outlive this object
+    // at the program's end.
     auto result = std::make_shared<std::vector<std::string>>();
-    const SearchPlaces places = platform.searchPlaces();
     platform.searchOnOwnThread(
-        [result, places](FolderSearchSystem& system) { *result = findGameFolders(system, places); },
+        [result](FolderSearchSystem& system) { *result = findGameFolders(system); },
         [this, result, &ui, &platform] {
             searching_ = false;
             found_ = std::move(*result);

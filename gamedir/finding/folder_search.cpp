@@ -37,7 +37,7 @@ constexpr int kShortcutDepth = 2;
 
 class Search {
 public:
-    Search(FolderSearchSystem& system, const SearchPlaces& places) : system_(system), places_(places) {}
+    explicit Search(FolderSearchSystem& system) : system_(system), places_(system.places()) {}
 
     std::vector<std::string> run() {
         lookAtRunningGames();
@@ -136,15 +136,15 @@ private:
     }
 
     FolderSearchSystem& system_;
-    const SearchPlaces& places_;
+    const SearchPlaces places_;
     std::vector<std::string> found_;
     std::vector<std::string> place_;
 };
 
 }  // namespace
 
-std::vector<std::string> findGameFolders(FolderSearchSystem& system, const SearchPlaces& places) {
-    return Search(system, places).run();
+std::vector<std::string> findGameFolders(FolderSearchSystem& system) {
+    return Search(system).run();
 }
 
 }  // namespace halvorn::finding

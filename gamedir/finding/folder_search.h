@@ -20,6 +20,6 @@ constexpr unsigned long kSearchBudgetMs = 2000;
 // Each folder passes the program's own check and can be stored in sc.ini;
 // within one place those that also hold the Chinese layout come first.
 // Nothing inside the temporary folder is looked at.
-std::vector<std::string> findGameFolders(FolderSearchSystem& system, const SearchPlaces& places);
+std::vector<std::string> findGameFolders(FolderSearchSystem& system);
 
 }  // namespace halvorn::finding

@@ -298,7 +298,7 @@ public:
     std::vector<std::string> running;                       // program paths of running processes
     std::map<std::string, std::vector<Shortcut>> shortcuts; // by the folder asked, whatever the depth
     std::vector<Drive> driveList;
-    SearchPlaces places;
+    SearchPlaces searchPlaces;
     unsigned long searchTime = 0;      // elapsedMs: what each call to it returns...
     unsigned long searchTimeStep = 0;  // ...before this is added
     std::vector<std::string> shortcutFoldersAsked;
@@ -325,7 +325,7 @@ public:
         searchTime += searchTimeStep;
         return now;
     }
-    SearchPlaces searchPlaces() override { return places; }
+    SearchPlaces places() override { return searchPlaces; }
     void searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) override {
         ++searchesStarted;
         if (holdSearches) {

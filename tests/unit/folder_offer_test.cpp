@@ -30,9 +30,9 @@ void makeGame(FakePlatform& p, const std::string& folder, bool chinese = false) 
 }
 
 void setUpPlaces(FakePlatform& p) {
-    p.places.shortcutFolders = {kDesktop, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu"};
-    p.places.personalFolders = {kDesktop, kDownloads};
-    p.places.temporaryFolder = kTemp;
+    p.searchPlaces.shortcutFolders = {kDesktop, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu"};
+    p.searchPlaces.personalFolders = {kDesktop, kDownloads};
+    p.searchPlaces.temporaryFolder = kTemp;
     p.driveList = {{"C:\\", Drive::Kind::Fixed}, {"D:\\", Drive::Kind::Fixed}, {"E:\\", Drive::Kind::Removable},
                    {"N:\\", Drive::Kind::Network}, {"R:\\", Drive::Kind::Optical}};
 }
@@ -98,7 +98,7 @@ const std::vector<Case>& cases() {
          [](FakePlatform& p) {
              makeGame(p, "N:\\CS");
              makeGame(p, "R:\\CS");
-             p.places.temporaryFolder = "D:\\Temp";
+             p.searchPlaces.temporaryFolder = "D:\\Temp";
              makeGame(p, "D:\\Temp\\CS");
              makeGame(p, "D:\\a\\b\\CS");
          },
@@ -138,7 +138,9 @@ TEST(FolderOffer, OffersTheBestFolderFoundOnceTheStoredPathIsIn) {
         EXPECT_EQ(platform.searchesStarted, c.searches);
         EXPECT_EQ(app.ui().visible(el::useFoundButton), !c.offered.empty());
         EXPECT_EQ(app.ui().visible(el::foundFolderLabel), !c.offered.empty());
-        if (!c.offered.empty()) EXPECT_EQ(app.ui().caption(el::foundFolderLabel), text::foundFolder + c.offered);
+        if (!c.offered.empty()) {
+            EXPECT_EQ(app.ui().caption(el::foundFolderLabel), text::foundFolder + c.offered);
+        }
         EXPECT_EQ(FakePlatform::str(platform.files.at(kStore)), c.stored) << "nothing written without the click";
     }
 }
@@ -234,10 +236,10 @@ TEST_F(FolderOfferTest, TheWindowGoesOnWhileTheSearchRunsAndTheSearchKeepsToItsT
     setUpPlaces(slow);
     makeGame(slow, "D:\\CS16");
     slow.searchTimeStep = 1000;
-    EXPECT_TRUE(finding::findGameFolders(slow, slow.places).empty());
+    EXPECT_TRUE(finding::findGameFolders(slow).empty());
     slow.searchTime = 0;
     slow.searchTimeStep = 0;
-    EXPECT_EQ(finding::findGameFolders(slow, slow.places), std::vector<std::string>{"D:\\CS16"});
+    EXPECT_EQ(finding::findGameFolders(slow), std::vector<std::string>{"D:\\CS16"});
 }
 
 TEST(FolderOfferLayout, CoversNoOtherControlOfTheFirstPage) {

@@ -58,7 +58,6 @@ public:
     FileListing listFilesWithReason(const std::string& folder, const std::string& pattern) override {
         return win32::listFilesMatchingWithReason(folder, pattern);
     }
-    SearchPlaces searchPlaces() override { return win32::searchPlaces(); }
     // At once, on the caller's thread: these tests look at the result.
     void searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) override {
         {

@@ -11,7 +11,6 @@
 #include "gamedir/finding/folder_search.h"
 #include "platform/folder_paths.h"
 #include "win32/system/folder_search.h"
-#include "win32/system/known_folders.h"
 #include "win32/system/text.h"
 
 namespace halvorn {
@@ -54,6 +53,7 @@ bool makeFolders(const std::string& folder) {
 class OneDrive : public win32::SystemForSearch {
 public:
     explicit OneDrive(std::string root) : root_(std::move(root)) {}
+    SearchPlaces places() override { return {}; }
     std::vector<std::string> runningPrograms(const std::vector<std::string>&) override { return {}; }
     std::vector<Drive> drives() override { return {{root_, Drive::Kind::Fixed}}; }
 
@@ -125,13 +125,12 @@ TEST(FolderSearch, FindsTheRunningGameFirstThenTheGameAtADrivesTop) {
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_TRUE(sameIgnoringAsciiCase(programs[0], running + "\\cstrike.exe")) << programs[0];
 
-    const SearchPlaces places = win32::searchPlaces();
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     std::vector<std::string> found;
     {
         win32::SystemForSearch system;
-        found = finding::findGameFolders(system, places);
+        found = finding::findGameFolders(system);
     }
     const double whole = millisecondsSince(start);
     ASSERT_FALSE(found.empty());
@@ -141,7 +140,7 @@ TEST(FolderSearch, FindsTheRunningGameFirstThenTheGameAtADrivesTop) {
 
     QueryPerformanceCounter(&start);
     OneDrive one(drive + "\\");
-    const std::vector<std::string> onDrive = finding::findGameFolders(one, SearchPlaces{});
+    const std::vector<std::string> onDrive = finding::findGameFolders(one);
     const double driveOnly = millisecondsSince(start);
     EXPECT_EQ(onDrive, std::vector<std::string>{drive + "\\top-1150"});
     std::printf("game folder search: a drive with 300 top folders %.1f ms; the whole search as the program runs it "

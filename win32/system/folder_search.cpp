@@ -1,12 +1,13 @@
 #include "win32/system/folder_search.h"
 
+#include <knownfolders.h>
 #include <objbase.h>
 #include <process.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 #include <tlhelp32.h>
 
 #include "platform/folder_paths.h"
-#include "win32/system/com.h"
 #include "win32/system/files.h"
 #include "win32/system/system_functions.h"
 #include "win32/system/text.h"
@@ -15,6 +16,19 @@ namespace halvorn::win32 {
 namespace {
 
 HMODULE kernel32() { return GetModuleHandleW(L"kernel32.dll"); }
+
+// The temporary folder in its long form: the system may give it as 8.3
+// names, which no listing shows.
+std::string temporaryFolder() {
+    wchar_t given[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, given);
+    if (length == 0 || length > MAX_PATH) return std::string();
+    wchar_t longer[32768];
+    const DWORD got = GetLongPathNameW(given, longer, 32768);
+    std::string folder = narrow(got > 0 && got < 32768 ? longer : given);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
 
 // Looked up, not imported: the import table stays as it is, and each
 // thread asks for itself (no function statics off the windows' thread).
@@ -51,13 +65,37 @@ SystemForSearch::~SystemForSearch() {
     if (com_ == Com::Started) {
         if (auto* uninitialize = functionIn<decltype(::CoUninitialize)>(ole32_, "CoUninitialize")) uninitialize();
     }
+    if (shell32_) FreeLibrary(shell32_);
     if (ole32_) FreeLibrary(ole32_);
+}
+
+std::string SystemForSearch::knownFolder(const GUID& id) {
+    if (!shell32_) shell32_ = loadSystemLibrary(L"shell32.dll");
+    if (!ole32_) ole32_ = loadSystemLibrary(L"ole32.dll");
+    auto* get = functionIn<decltype(::SHGetKnownFolderPath)>(shell32_, "SHGetKnownFolderPath");
+    auto* free = functionIn<decltype(::CoTaskMemFree)>(ole32_, "CoTaskMemFree");
+    PWSTR path = nullptr;
+    std::string folder;
+    if (get && free && SUCCEEDED(get(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) folder = narrow(path);
+    if (free && path) free(path);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+SearchPlaces SystemForSearch::places() {
+    SearchPlaces places;
+    for (const GUID* id : {&FOLDERID_Desktop, &FOLDERID_PublicDesktop, &FOLDERID_StartMenu, &FOLDERID_CommonStartMenu})
+        places.shortcutFolders.push_back(knownFolder(*id));
+    for (const GUID* id : {&FOLDERID_Desktop, &FOLDERID_Downloads, &FOLDERID_Documents})
+        places.personalFolders.push_back(knownFolder(*id));
+    places.temporaryFolder = temporaryFolder();
+    return places;
 }
 
 bool SystemForSearch::startCom() {
     if (com_ == Com::NotTried) {
         com_ = Com::Unusable;
-        ole32_ = loadSystemLibrary(L"ole32.dll");
+        if (!ole32_) ole32_ = loadSystemLibrary(L"ole32.dll");
         auto* initialize = functionIn<decltype(::CoInitializeEx)>(ole32_, "CoInitializeEx");
         if (initialize && SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
             com_ = Com::Started;

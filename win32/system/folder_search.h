@@ -1,7 +1,7 @@
-// What the search for a game folder asks of Windows: running programs,
-// shortcuts, drives and folders, on a thread of its own. Nothing here runs
-// before the first paint: COM and the shell's shortcut reader come in only
-// when a search reads its first shortcut.
+// What the search for a game folder asks of Windows: the known folders,
+// running programs, shortcuts, drives and folders, on a thread of its own.
+// Nothing here runs before the first paint, and what a search loads (the
+// shell, COM and the shell's shortcut reader) it lets go when it ends.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +22,7 @@ public:
     SystemForSearch(const SystemForSearch&) = delete;
     SystemForSearch& operator=(const SystemForSearch&) = delete;
 
+    SearchPlaces places() override;
     std::vector<std::string> runningPrograms(const std::vector<std::string>& names) override;
     std::vector<Shortcut> shortcutsIn(const std::string& folder, int depth) override;
     std::vector<Drive> drives() override;
@@ -32,10 +33,14 @@ public:
 
 private:
     bool startCom();
+    std::string knownFolder(const GUID& id);
     void collectShortcuts(const std::string& folder, int depth, std::vector<Shortcut>& shortcuts);
 
     DWORD started_;
+    // Loaded by the search for itself and let go after it, so that once it
+    // is over the program holds no more than before.
     HMODULE ole32_ = nullptr;
+    HMODULE shell32_ = nullptr;
     enum class Com { NotTried, Started, Unusable } com_ = Com::NotTried;
 };
 

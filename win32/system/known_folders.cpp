@@ -59,24 +59,6 @@ void addOnce(std::vector<std::string>& folders, const std::string& folder) {
     if (!known) folders.push_back(folder);
 }
 
-void addKnown(std::vector<std::string>& folders, REFKNOWNFOLDERID id) {
-    const std::string folder = knownFolder(id);
-    if (!folder.empty()) folders.push_back(folder);
-}
-
-// The temporary folder in its long form: the system may give it as 8.3
-// names, which no listing shows.
-std::string temporaryFolder() {
-    wchar_t given[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, given);
-    if (length == 0 || length > MAX_PATH) return std::string();
-    wchar_t longer[32768];
-    const DWORD got = GetLongPathNameW(given, longer, 32768);
-    std::string folder = narrow(got > 0 && got < 32768 ? longer : given);
-    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    return folder;
-}
-
 }  // namespace
 
 VirtualStoreRoots virtualStoreRoots() {
@@ -88,19 +70,6 @@ VirtualStoreRoots virtualStoreRoots() {
     addOnce(roots.protectedFolders, nativeProgramFilesOfWow64());
     roots.localAppData = knownFolder(FOLDERID_LocalAppData);
     return roots;
-}
-
-SearchPlaces searchPlaces() {
-    SearchPlaces places;
-    addKnown(places.shortcutFolders, FOLDERID_Desktop);
-    addKnown(places.shortcutFolders, FOLDERID_PublicDesktop);
-    addKnown(places.shortcutFolders, FOLDERID_StartMenu);
-    addKnown(places.shortcutFolders, FOLDERID_CommonStartMenu);
-    addKnown(places.personalFolders, FOLDERID_Desktop);
-    addKnown(places.personalFolders, FOLDERID_Downloads);
-    addKnown(places.personalFolders, FOLDERID_Documents);
-    places.temporaryFolder = temporaryFolder();
-    return places;
 }
 
 }  // namespace halvorn::win32

@@ -10,9 +10,4 @@ namespace halvorn::win32 {
 // LocalAppData. A folder the system does not know is left out.
 VirtualStoreRoots virtualStoreRoots();
 
-// Where the search for a game folder looks: the player's and the public
-// desktop and start menu, the player's Desktop, Downloads and Documents,
-// and the temporary folder it never looks in.
-SearchPlaces searchPlaces();
-
 }  // namespace halvorn::win32
