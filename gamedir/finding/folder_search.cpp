@@ -112,7 +112,10 @@ private:
     void lookBelow(const std::string& folder, int levels) {
         if (folder.empty() || inTemporaryFolder(folder)) return;
         std::vector<std::string> level{folder};
-        for (int depth = 0; depth < levels && !level.empty(); ++depth) {
+        for (int depth = 1; depth <= levels && !level.empty(); ++depth) {
+            // The last level's folders are only looked at, never kept: a
+            // drive's second level can run to thousands.
+            const bool last = depth == levels;
             std::vector<std::string> next;
             for (const std::string& parent : level) {
                 if (timeUp()) return;
@@ -120,7 +123,7 @@ private:
                     const std::string child = joined(parent, name);
                     if (inTemporaryFolder(child)) continue;
                     consider(child);
-                    next.push_back(child);
+                    if (!last) next.push_back(child);
                 }
             }
             level = std::move(next);

@@ -23,9 +23,9 @@ std::string temporaryFolder() {
     wchar_t given[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, given);
     if (length == 0 || length > MAX_PATH) return std::string();
-    wchar_t longer[32768];
-    const DWORD got = GetLongPathNameW(given, longer, 32768);
-    std::string folder = narrow(got > 0 && got < 32768 ? longer : given);
+    wchar_t longer[1024];
+    const DWORD got = GetLongPathNameW(given, longer, 1024);
+    std::string folder = narrow(got > 0 && got < 1024 ? longer : given);
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     return folder;
 }
@@ -127,8 +127,9 @@ std::vector<std::string> SystemForSearch::runningPrograms(const std::vector<std:
         // administrator's game, an anti-cheat's) is skipped.
         HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
         if (!process) continue;
-        wchar_t path[32768];
-        DWORD size = 32768;
+        // A game's path is far shorter; a longer one is skipped.
+        wchar_t path[1024];
+        DWORD size = 1024;
         if (query(process, 0, path, &size) && size > 0) paths.push_back(narrow(std::wstring(path, size)));
         CloseHandle(process);
     }
