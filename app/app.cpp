@@ -11,7 +11,9 @@ App::App(Platform& platform) : platform_(platform), ui_(mainWindowDef()) {}
 
 void App::clicked(const std::string& element) {
     if (element == el::browseButton) {
-        browse(ui_, platform_);
+        browse(ui_, platform_, offer_.pickerStart(ui_));
+    } else if (element == el::useFoundButton) {
+        offer_.useOffered(ui_, platform_);
     } else if (element == el::interceptionButton) {
         startInterception(ui_, platform_, interception_);
         health_.startGuard(ui_, platform_);
@@ -37,6 +39,7 @@ void App::ticked(const std::string& timer) {
     if (timer == el::checkTimer) {
         checkGameDirectory(ui_, platform_);
         health_.afterCheck(ui_, platform_);
+        offer_.afterCheck(ui_, platform_);
     } else if (timer == el::fillTimer) {
         fillStoredPath(ui_);
     } else if (timer == el::hintTimer) {

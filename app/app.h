@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "gamedir/finding/folder_offer.h"
 #include "model/ui.h"
 #include "platform/platform.h"
 #include "repair/health_check/health_window.h"
@@ -17,6 +18,7 @@ public:
 
     Ui& ui() { return ui_; }
     const health::HealthCheck& health() const { return health_; }
+    const finding::FolderOffer& offer() const { return offer_; }
     const Ui& ui() const { return ui_; }
 
     // A button, label or link of the main window was clicked.
@@ -39,6 +41,7 @@ private:
     InterceptionWatch interception_;
     ServerListRepair repair_;
     health::HealthCheck health_;
+    finding::FolderOffer offer_;
 };
 
 }  // namespace halvorn

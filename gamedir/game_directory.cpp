@@ -35,16 +35,16 @@ std::string storeFilePath(Platform& platform) {
     return platform.programDirectory() + "\\sc.ini";
 }
 
+std::string gameExeOf(const std::string& folder) { return folder + "\\" + kGameExe; }
+
 bool isGameDirectory(const std::string& folder, Platform& platform) {
     // An empty folder would make the test "\cstrike.exe" on the current
     // drive's root, which says nothing about a game folder.
-    return !folder.empty() && platform.pathExists(folder + "\\" + kGameExe);
+    return !folder.empty() && platform.pathExists(gameExeOf(folder));
 }
 
-void browse(Ui& ui, Platform& platform) {
-    // The picker opens where the game folder is now, so a person fixing a
-    // slightly wrong choice starts from it rather than from somewhere else.
-    const auto chosen = platform.pickFolder(text::chooseFolder, ui.content(el::pathBox));
+void browse(Ui& ui, Platform& platform, const std::string& startFolder) {
+    const auto chosen = platform.pickFolder(text::chooseFolder, startFolder);
     if (!chosen || chosen->empty()) return;  // cancelled: keep what we had
     takeFolder(ui, platform, *chosen);
 }

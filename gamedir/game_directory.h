@@ -18,10 +18,14 @@ constexpr std::size_t kStoreFileLimit = 16u * 1024u * 1024u;
 constexpr const char* kGameExe = "cstrike.exe";
 
 std::string storeFilePath(Platform& platform);
+// The path whose existence makes `folder` a game folder, asked exactly as
+// the check asks it.
+std::string gameExeOf(const std::string& folder);
 bool isGameDirectory(const std::string& folder, Platform& platform);
 
 // Browse button: pick a folder, show it in the path box and remember it.
-void browse(Ui& ui, Platform& platform);
+// The picker opens at `startFolder`.
+void browse(Ui& ui, Platform& platform, const std::string& startFolder);
 
 // A folder or file dropped on the main window: taken exactly as if it had
 // been chosen in the picker. False when the drop is not taken.

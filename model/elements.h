@@ -63,6 +63,9 @@ struct ElementDef {
     int period;            // timers only: 0 stops, anything else runs
     Icon icon = Icon::None;
     Picture picture = Picture::None;
+    // A label that shows a path: one line, what does not fit left out in
+    // the middle, so that the drive and the last folder both show.
+    bool elidesPath = false;
 };
 
 // A column of a window's list view: its heading and width at 96 DPI.

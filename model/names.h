@@ -26,6 +26,10 @@ inline constexpr const char* interceptionHint = "标签EX2";
 // Our own: what the interception took out by itself, in the start button's
 // place once it runs.
 inline constexpr const char* guardNotice = "拦截计数";
+// Our own: a game folder found on this computer while the chosen one is
+// incorrect, and the button that takes it.
+inline constexpr const char* foundFolderLabel = "找到的目录";
+inline constexpr const char* useFoundButton = "使用找到的目录";
 
 // second page: server list repair
 inline constexpr const char* agreementPanel = "分组框EX1";

@@ -15,6 +15,9 @@ inline constexpr const char* browse = "浏览";
 inline constexpr const char* statusInitial = "1";
 inline constexpr const char* directoryValid = "游戏目录正确";
 inline constexpr const char* directoryInvalid = "游戏目录不正确";
+// Followed by the folder found.
+inline constexpr const char* foundFolder = "找到游戏目录：";
+inline constexpr const char* useFoundFolder = "使用找到的目录";
 
 inline constexpr const char* startInterception = "启动拦截";
 inline constexpr const char* interceptionActive = "拦截已挂载，请勿关闭本程序";

@@ -47,6 +47,11 @@ WindowDef buildMainWindow() {
         // Beside the start button, which each valid check shows again: two
         // lines, the count and a file that could not be cleaned.
         {guardNotice, Kind::SkinLabel, tabControl, kFirst, {134, 127, 140, 30}, false, "", kOkGreen, kSong12, 0},
+        // A game folder found while the chosen one is incorrect: in the
+        // strip between the page headers and the prompt, the one place of
+        // the page that no other control ever takes.
+        {foundFolderLabel, Kind::SkinLabel, tabControl, kFirst, {9, 25, 168, 16}, false, "", kBlack, kSong12, 0, Icon::None, Picture::None, true},
+        {useFoundButton, Kind::Button, tabControl, kFirst, {180, 23, 92, 19}, false, text::useFoundFolder, kBlack, kDefault, 0},
 
         {agreementPanel, Kind::GroupBox, tabControl, kSecond, {6, 23, 264, 226}, true, text::agreementTitle, kPurple, kDefault, 0},
         {agreementText, Kind::SkinLabel, agreementPanel, kNoPage, {13, 28, 240, 160}, true, text::agreement, kBlack, kDefault, 0},
@@ -68,13 +73,14 @@ WindowDef buildMainWindow() {
     // shown together.
     w.focusOrder = {
         pageHeader(0),        pageHeader(1),
+        stop(useFoundButton),
         stop(pathBox),        stop(browseButton), stop(interceptionButton),
         stop(repairButton),   stop(agreeButton),
         stop(healthLink),     stop(usageLink),
     };
     // The status label is the verdict on the folder; a person who cannot
-    // see it changing must still hear it.
-    w.liveLabels = {statusLabel};
+    // see it changing must still hear it, and hear a folder found for it.
+    w.liveLabels = {statusLabel, foundFolderLabel};
     return w;
 }
 

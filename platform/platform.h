@@ -93,6 +93,64 @@ struct VirtualStoreRoots {
     std::string localAppData;                   // the copies live in its VirtualStore folder
 };
 
+// A drive as the system reports its kind: only a fixed or removable one is
+// worth a look for a game folder (a network share may hang, a disc holds
+// no installed game).
+struct Drive {
+    enum class Kind { Fixed, Removable, Network, Optical, Other };
+    std::string root;  // "D:\\"
+    Kind kind = Kind::Other;
+};
+
+// What a shortcut (.lnk) says, read without resolving it (resolving may
+// search disks and the network). Paths as stored, empty when missing.
+struct Shortcut {
+    std::string target;
+    std::string workingFolder;
+};
+
+// Where the search for a game folder looks besides the drives. Windows
+// paths without a trailing backslash; a folder the system did not name is
+// left out.
+struct SearchPlaces {
+    std::vector<std::string> shortcutFolders;  // the player's and the public desktop and start menu
+    std::vector<std::string> personalFolders;  // the player's Desktop, Downloads and Documents
+    std::string temporaryFolder;               // never searched: an archive opened in place
+};
+
+// What the search for a game folder asks of the system, on a thread of its
+// own. Every call only reads, and may be slow (a drive waking up), so the
+// search asks elapsedMs() between calls to keep to its time.
+class FolderSearchSystem {
+public:
+    virtual ~FolderSearchSystem() = default;
+
+    // Where to look besides the drives.
+    virtual SearchPlaces places() = 0;
+
+    // The full paths of the program files of running processes whose file
+    // is named one of `names` (compared without regard to ASCII case).
+    // A process this program may not ask about is left out.
+    virtual std::vector<std::string> runningPrograms(const std::vector<std::string>& names) = 0;
+
+    // The shortcuts in `folder` and in the folders below it, `depth` levels
+    // down (0: the folder alone); links and junctions are not followed.
+    virtual std::vector<Shortcut> shortcutsIn(const std::string& folder, int depth) = 0;
+
+    // Every drive with a letter, in letter order.
+    virtual std::vector<Drive> drives() = 0;
+
+    // As Platform::listFolders: sorted names, no links or junctions.
+    virtual std::vector<std::string> listFolders(const std::string& folder) = 0;
+
+    // As Platform::pathExists and Platform::textToBytes.
+    virtual bool pathExists(const std::string& path) = 0;
+    virtual bool storable(const std::string& text) = 0;
+
+    // Milliseconds since the search began.
+    virtual unsigned long elapsedMs() = 0;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -267,6 +325,14 @@ public:
     // `finished` says true. For a window that closes while its job runs:
     // what the job's `done` refers to must outlive it.
     virtual void waitUntil(const std::function<bool()>& finished) = 0;
+
+    // Runs `search` on a thread of its own, never the worker's (whose jobs
+    // it must not hold up), with the system's critical-error boxes off (an
+    // empty card reader must not ask the player for a disk); then `done` on
+    // the windows' thread as for runInBackground. The search may use only
+    // the system it is given and what it captured by value: the program
+    // ends without waiting for it, and then `done` is never called.
+    virtual void searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) = 0;
 };
 
 }  // namespace halvorn

@@ -10,11 +10,12 @@ shots="$root/build/screenshots"
 
 if [ "${1:-}" != "--copy" ]; then
   bash "$root/tools/build.sh"
-  ctest --test-dir "$root/build/host" -R '^e2e\.(guide|real_windows|health_check)$' --output-on-failure
+  ctest --test-dir "$root/build/host" -R '^e2e\.(guide|real_windows|health_check|found_folder)$' --output-on-failure
 fi
 
 # docs name <- screenshot the tests saved
 pictures=(
+  "found-folder.png:found-folder-offer.png"
   "step1-folder.png:guide-1-folder.png"
   "step2-interception.png:guide-2-interception.png"
   "step3-agreement.png:guide-3-agreement.png"

@@ -9,6 +9,7 @@
 #include "win32/system/com.h"
 #include "win32/system/common_controls.h"
 #include "win32/system/files.h"
+#include "win32/system/folder_search.h"
 #include "win32/system/security.h"
 #include "win32/system/startup.h"
 #include "win32/system/system_functions.h"
@@ -304,5 +305,48 @@ void Win32Platform::endSession() {
 }
 
 void Win32Platform::waitUntil(const std::function<bool()>& finished) { runMessagesUntil(finished); }
+
+namespace {
+
+constexpr wchar_t kSearchNotifyClass[] = L"HalvornSearchNotify";
+constexpr UINT kSearchFinished = WM_APP + 0x41;
+
+LRESULT CALLBACK searchNotifyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != kSearchFinished) return DefWindowProcW(hwnd, msg, wp, lp);
+    auto* task = reinterpret_cast<SearchTask*>(lp);
+    task->done();
+    delete task;
+    applyAllWindows();
+    return 0;
+}
+
+HWND makeSearchNotifyWindow() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.lpfnWndProc = searchNotifyProc;
+    cls.hInstance = instance;
+    cls.lpszClassName = kSearchNotifyClass;
+    RegisterClassExW(&cls);
+    return CreateWindowExW(0, kSearchNotifyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+}
+
+}  // namespace
+
+void Win32Platform::searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) {
+    if (!searchNotify_) searchNotify_ = makeSearchNotifyWindow();
+    auto* task = new SearchTask{std::move(search), std::move(done)};
+    if (!searchNotify_ || !startSearchThread(task, searchNotify_, kSearchFinished)) {
+        // No thread to be had: no search, and nothing found.
+        task->done();
+        delete task;
+    }
+}
+
+Win32Platform::~Win32Platform() {
+    // A search still running posts to a window that is gone, and its
+    // result goes with it.
+    if (searchNotify_) DestroyWindow(searchNotify_);
+}
 
 }  // namespace halvorn::win32

@@ -51,6 +51,8 @@ public:
     FileResult restrictToAdministrators(const std::string& path) override;
     void runInBackground(std::function<void()> job, std::function<void()> done) override;
     void waitUntil(const std::function<bool()>& finished) override;
+    void searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) override;
+    ~Win32Platform() override;
 
     // The main window's loop has ended: jobs not yet begun are dropped, the
     // running one is finished. Before the logic the jobs report to goes.
@@ -79,6 +81,8 @@ private:
     // job, so that the worker thread only ever reads it.
     std::optional<VirtualStoreRoots> roots_;
     Worker worker_;
+    // Receives the searches' results on the windows' thread.
+    HWND searchNotify_ = nullptr;
 };
 
 }  // namespace halvorn::win32

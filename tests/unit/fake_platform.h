@@ -21,7 +21,10 @@ struct Message {
     bool warning = false;
 };
 
-class FakePlatform : public Platform {
+// It is also the system the search for a game folder asks: running programs,
+// shortcuts and drives as the test sets them, folders and files from the
+// same maps as everything else.
+class FakePlatform : public Platform, public FolderSearchSystem {
 public:
     std::map<std::string, Bytes> files;
     std::vector<std::string> folders;           // folders that exist, for pathExists
@@ -181,9 +184,11 @@ public:
         std::vector<std::string> names;
         // Every made folder and every folder that holds a file counts, and
         // so does each folder above them.
+        // A drive's root keeps its backslash: "D:\\".
+        const std::size_t start = folder.size() + (!folder.empty() && folder.back() == '\\' ? 0 : 1);
         auto note = [&](const std::string& path, bool isFile) {
-            if (!isWithinFolder(path, folder) || path.size() <= folder.size() + 1) return;
-            const std::string rest = path.substr(folder.size() + 1);
+            if (!isWithinFolder(path, folder) || path.size() <= start) return;
+            const std::string rest = path.substr(start);
             const std::size_t separator = rest.find('\\');
             if (isFile && separator == std::string::npos) return;
             names.push_back(rest.substr(0, separator));
@@ -294,6 +299,56 @@ public:
     }
     void runHeldJobs() {
         while (runNextJob()) {
+        }
+    }
+
+    // The search for a game folder: what the system shows it, and its time.
+    std::vector<std::string> running;                       // program paths of running processes
+    std::map<std::string, std::vector<Shortcut>> shortcuts; // by the folder asked, whatever the depth
+    std::vector<Drive> driveList;
+    SearchPlaces searchPlaces;
+    unsigned long searchTime = 0;      // elapsedMs: what each call to it returns...
+    unsigned long searchTimeStep = 0;  // ...before this is added
+    std::vector<std::string> shortcutFoldersAsked;
+    bool holdSearches = false;
+    std::deque<std::pair<std::function<void(FolderSearchSystem&)>, std::function<void()>>> heldSearches;
+    int searchesStarted = 0;
+
+    std::vector<std::string> runningPrograms(const std::vector<std::string>& names) override {
+        std::vector<std::string> paths;
+        for (const std::string& path : running)
+            for (const std::string& name : names)
+                if (sameIgnoringAsciiCase(path.substr(path.find_last_of('\\') + 1), name)) paths.push_back(path);
+        return paths;
+    }
+    std::vector<Shortcut> shortcutsIn(const std::string& folder, int) override {
+        shortcutFoldersAsked.push_back(folder);
+        auto it = shortcuts.find(folder);
+        return it == shortcuts.end() ? std::vector<Shortcut>{} : it->second;
+    }
+    std::vector<Drive> drives() override { return driveList; }
+    bool storable(const std::string& text) override { return textToBytes(text).has_value(); }
+    unsigned long elapsedMs() override {
+        const unsigned long now = searchTime;
+        searchTime += searchTimeStep;
+        return now;
+    }
+    SearchPlaces places() override { return searchPlaces; }
+    void searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) override {
+        ++searchesStarted;
+        if (holdSearches) {
+            heldSearches.emplace_back(std::move(search), std::move(done));
+            return;
+        }
+        search(*this);
+        done();
+    }
+    void finishHeldSearches() {
+        while (!heldSearches.empty()) {
+            auto next = std::move(heldSearches.front());
+            heldSearches.pop_front();
+            next.first(*this);
+            next.second();
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "win32/system/files.h"
+#include "win32/system/folder_search.h"
 #include "win32/system/known_folders.h"
 #include "win32/system/security.h"
 #include "win32/system/text.h"
@@ -57,6 +58,14 @@ public:
     }
     FileListing listFilesWithReason(const std::string& folder, const std::string& pattern) override {
         return win32::listFilesMatchingWithReason(folder, pattern);
+    }
+    // At once, on the caller's thread: these tests look at the result.
+    void searchOnOwnThread(std::function<void(FolderSearchSystem&)> search, std::function<void()> done) override {
+        {
+            win32::SystemForSearch system;
+            search(system);
+        }
+        done();
     }
     std::vector<std::string> listFolders(const std::string& folder) override { return win32::listSubfolders(folder); }
     std::optional<FileAttributes> fileAttributes(const std::string& path) override {

@@ -362,6 +362,7 @@ HWND SkinWindow::createChild(const ElementDef& e, int id) {
         break;
     case Kind::SkinLabel:
         style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
+        if (e.elidesPath) style |= SS_PATHELLIPSIS;
         break;
     case Kind::Edit:
         cls = L"EDIT";
