@@ -86,6 +86,9 @@ namespace file_error {
 inline constexpr unsigned long changedWhileWaiting = 0x20000001ul;
 // A folder stands where the file to delete is.
 inline constexpr unsigned long folderInFilesPlace = 0x20000002ul;
+// The file no longer holds the bytes a replace was computed from: another
+// program (the game) wrote it since it was read, and that write stands.
+inline constexpr unsigned long changedSinceRead = 0x20000003ul;
 }  // namespace file_error
 
 struct VirtualStoreRoots {
@@ -146,6 +149,18 @@ public:
     // (the game wrote it), the replace gives up with
     // file_error::changedWhileWaiting rather than put back older bytes.
     virtual FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) = 0;
+
+    // Puts `content` at `path` only in place of exactly `expected` (the
+    // bytes it was computed from and backed up; nothing: no file may be
+    // there), atomically, as replaceFile. The file is compared while no one
+    // can write it, set aside and the new one moved in without replacing
+    // anything: a write of another program (the game) that comes in
+    // between stands, whole, and this call fails with
+    // file_error::changedSinceRead, as it does when the bytes differ. The
+    // game's own write is kept out only for as long as the compare and a
+    // rename take. The attributes of the old file are not carried over.
+    virtual FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                              const Bytes& content, const std::string& within) = 0;
 
     // Creates `folder` and every missing folder above it up to `base`,
     // which must contain it. Creates nothing outside `base`.

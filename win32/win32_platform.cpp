@@ -113,6 +113,11 @@ FileResult Win32Platform::replaceFile(const std::string& path, const Bytes& cont
     return replaceFileAtomically(path, content, within);
 }
 
+FileResult Win32Platform::replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                                 const Bytes& content, const std::string& within) {
+    return win32::replaceFileIfUnchanged(path, expected, content, within);
+}
+
 FileResult Win32Platform::createFolders(const std::string& folder, const std::string& base) {
     return createFoldersWithin(folder, base);
 }

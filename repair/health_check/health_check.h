@@ -88,18 +88,26 @@ std::string cleaningMessage(const CleaningOutcome& outcome);
 // cleaning/backup.h: the last cleaning is the newest folder whose record is
 // a cleaning that changed a file; an undo that put back every file marks it
 // undone, one that could not leaves it to be finished later.
-bool canUndoLastCleaning(Platform& platform);
+// Only cleanings of `gameFolder`, the folder chosen now, count.
+bool canUndoLastCleaning(Platform& platform, const std::string& gameFolder);
 
 struct UndoOutcome {
     std::vector<FileOutcome> files;
     std::string backupFolder;   // where what was there before the undo went
     std::string refused;        // why nothing was tried at all, with advice; empty when it was
+    std::string notMarked;      // every file is back, but why that could not be noted; empty when it was
 };
 
-// Puts back every file of the last cleaning byte for byte with its
-// attributes, after backing up what is there now (into a folder of its own,
-// which is never undone itself). A file that is already as it was is left
-// alone; one that cannot be kept first is not touched.
+// Puts back every file of the last cleaning of `gameFolder` byte for byte
+// with its attributes, after backing up what is there now (into a folder of
+// its own, which is never undone itself). A file that is already as it was
+// is left alone; one that cannot be kept first is not touched. A file
+// written since the cleaning (neither as it was nor as the cleaning left
+// it) gets back only the lines the cleaning changed, each where it stood
+// among the same neighbouring lines; when any such place is not found
+// exactly once, nothing at all is written and the undo is refused with the
+// files and the reason. Every write replaces only the bytes read and kept:
+// a write of the game's in between stands, and that file is reported.
 //
 // Where a file goes back to is derived, never read from the record: the
 // game folder chosen now (`gameFolder`) or its VirtualStore twin, plus the

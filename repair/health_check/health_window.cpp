@@ -150,13 +150,36 @@ struct Look {
     bool correct = false;
     Scan scan;
     bool canUndo = false;
+    std::string undoNote;  // which cleaning the undo button undoes, and those of other folders
 };
+
+// What the undo button would undo now: when, and whose cleaning it was;
+// then the folders chosen before that still have cleanings, by name, since
+// only choosing one of them again undoes those.
+std::string undoNoteFor(Platform& platform, const std::string& gameFolder) {
+    std::string note;
+    if (const std::optional<LastCleaning> last = lastCleaning(platform, gameFolder)) {
+        note = health::text::undoWillUndo + last->when +
+               (last->record.kind == BackupKind::Automatic ? health::text::automaticCleaning
+                                                          : health::text::playersCleaning);
+    }
+    const std::vector<std::string> others = otherCleanedFolders(platform, gameFolder);
+    if (!others.empty()) {
+        if (!note.empty()) note += "。";
+        note += health::text::otherFoldersLead;
+        for (std::size_t i = 0; i < others.size(); ++i) note += (i ? "、" : "") + others[i];
+        note += health::text::otherFoldersTail;
+    }
+    return note;
+}
 
 Look lookAt(Platform& platform, const std::string& folder) {
     Look look;
     look.correct = isGameDirectory(folder, platform);
     if (look.correct) look.scan = scanGameFolder(platform, folder);
-    look.canUndo = canUndoLastCleaning(platform);
+    const std::string cleanedFolder = look.correct ? folder : std::string();
+    look.canUndo = canUndoLastCleaning(platform, cleanedFolder);
+    look.undoNote = undoNoteFor(platform, cleanedFolder);
     return look;
 }
 
@@ -189,6 +212,7 @@ struct HealthCheck::Session {
         const std::vector<ListRow> before = window.rows(el::healthList);
         shown = std::move(look.scan);
         showScan(window, shown, look.correct, look.canUndo);
+        window.setCaption(el::undoNote, look.undoNote);
         if (look.correct) listTakenOut(window, health.guardShown_.lastTaken);
         keepPlayersTicks(window, before);
     }
@@ -350,7 +374,7 @@ void HealthCheck::windowClicked(const std::shared_ptr<Session>& open, Ui& main, 
              guard = guard_] {
                 Undone undone;
                 // Undone meanwhile (another Halvorn): only the window changes.
-                undone.tried = canUndoLastCleaning(platform);
+                undone.tried = canUndoLastCleaning(platform, checked);
                 // Files go back only into the folder whose check the window
                 // shows, and only those its check reads.
                 if (undone.tried) undone.outcome = undoLastCleaning(platform, checked, reached);

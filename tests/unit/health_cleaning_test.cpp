@@ -252,8 +252,8 @@ TEST(HealthCleaning, ABackupIsNeverOverwritten) {
         for (const auto& [path, content] : backupsSoFar) EXPECT_EQ(disk.files.at(path), content) << path;
         for (const auto& [path, content] : disk.files)
             if (path.rfind(kBackups, 0) == 0) backupsSoFar[path] = content;
-        ASSERT_TRUE(lastCleaning(disk).has_value());
-        EXPECT_EQ(lastCleaning(disk)->folder, kBackups + "\\" + step.folder);
+        ASSERT_TRUE(lastCleaning(disk, kGame).has_value());
+        EXPECT_EQ(lastCleaning(disk, kGame)->folder, kBackups + "\\" + step.folder);
     }
 }
 
@@ -263,33 +263,36 @@ TEST(HealthUndo, PutsBackEveryByteAndAttributeAfterKeepingTheCurrentState) {
     Disk disk;
     const auto original = disk.files;
     const auto originalAttributes = disk.attributes;
-    EXPECT_FALSE(canUndoLastCleaning(disk));
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
     const Scan scan = scanGameFolder(disk, kGame);
     std::vector<std::size_t> everything(scan.findings.size());
     for (std::size_t i = 0; i < everything.size(); ++i) everything[i] = i;
     ASSERT_EQ(cleanFindings(disk, scan, everything).removed(), 4);
-    ASSERT_TRUE(canUndoLastCleaning(disk));
+    ASSERT_TRUE(canUndoLastCleaning(disk, kGame));
 
-    // The player edits a cleaned file before the undo.
-    disk.files[kUserconfig] = FakePlatform::bytes("sensitivity 3\n");
+    // The player adds a line to a cleaned file before the undo: it stays,
+    // and the removed command goes back to its own line.
+    disk.files[kUserconfig] = FakePlatform::bytes("sensitivity 2\n// \xB7\xB4\xBF\xD6\nname me\n");
     const auto afterCleaning = disk.files;
+    const std::map<std::string, Bytes> expected = {
+        {kUserconfig, FakePlatform::bytes("sensitivity 2; connect 5.6.7.8\n// \xB7\xB4\xBF\xD6\nname me\n")}};
     disk.localTime = "20261213-101700";
 
     const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
 
     const std::string before = kBackups + "\\20261213-101700";
     EXPECT_EQ(outcome.backupFolder, before);
-    ASSERT_EQ(outcome.files.size(), 4u);
+    ASSERT_EQ(outcome.files.size(), 4u) << outcome.refused;
     for (const FileOutcome& file : outcome.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
     for (const std::string& path : {kAutoexec, kUserconfig, kMenu, kBrowser}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(disk.files.at(path), original.at(path));
+        EXPECT_EQ(disk.files.at(path), expected.count(path) ? expected.at(path) : original.at(path));
         const auto was = originalAttributes.find(path);
         EXPECT_EQ(disk.fileAttributes(path), was == originalAttributes.end() ? FileAttributes{} : was->second);
         EXPECT_EQ(disk.files.at(before + "\\" + path.substr(kGame.size() + 1)), afterCleaning.at(path))
             << "what was there before the undo is kept";
     }
-    EXPECT_FALSE(canUndoLastCleaning(disk)) << "a cleaning is undone once";
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame)) << "a cleaning is undone once";
     EXPECT_TRUE(undoLastCleaning(disk, kGame, {}).files.empty());
 
     const std::string message = undoMessage(outcome);
@@ -350,7 +353,7 @@ TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
     const std::string message = undoMessage(partly);
     EXPECT_NE(message.find("以下文件未能恢复："), std::string::npos) << message;
     EXPECT_NE(message.find("建议：文件正被游戏（或其他程序）占用，请先退出游戏"), std::string::npos) << message;
-    EXPECT_TRUE(canUndoLastCleaning(disk)) << "the rest can still be put back";
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "the rest can still be put back";
 
     disk.failingWrites.clear();
     disk.localTime = "20261213-101700";
@@ -358,7 +361,7 @@ TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
     for (const FileOutcome& file : rest.files) EXPECT_TRUE(file.ok) << file.file;
     for (const std::string& path : {kAutoexec, kUserconfig, kMenu}) EXPECT_EQ(disk.files.at(path), original.at(path));
     EXPECT_EQ(disk.fileAttributes(kAutoexec), kHijacked);
-    EXPECT_FALSE(canUndoLastCleaning(disk));
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
 }
 
 TEST(HealthUndo, NeverWritesThroughALinkPutInTheFilesPlace) {
@@ -377,7 +380,7 @@ TEST(HealthUndo, NeverWritesThroughALinkPutInTheFilesPlace) {
     EXPECT_TRUE(outcome.files[1].ok);
     EXPECT_EQ(disk.files.at(kAutoexec), link);
     for (const std::string& step : disk.log) EXPECT_EQ(step.find(" " + kAutoexec), std::string::npos) << step;
-    EXPECT_TRUE(canUndoLastCleaning(disk));
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame));
 }
 
 TEST(HealthUndo, TheLastCleaningIsKnownAfterARestart) {
@@ -397,13 +400,156 @@ TEST(HealthUndo, TheLastCleaningIsKnownAfterARestart) {
         return again;
     };
     Disk second = restarted();
-    EXPECT_TRUE(canUndoLastCleaning(second));
+    EXPECT_TRUE(canUndoLastCleaning(second, kGame));
     EXPECT_EQ(undoLastCleaning(second, kGame, {}).files.size(), 3u);
     EXPECT_EQ(second.files.at(kAutoexec), original.at(kAutoexec));
     disk.files = second.files;
     disk.folders = second.folders;
     Disk third = restarted();
-    EXPECT_FALSE(canUndoLastCleaning(third)) << "undone stays undone";
+    EXPECT_FALSE(canUndoLastCleaning(third, kGame)) << "undone stays undone";
+}
+
+// A game write between the cleaning's read and its rename wins: the
+// cleaning replaces only the bytes it read and backed up, for the
+// player's cleaning and the undo alike.
+TEST(HealthCleaning, AGameWriteBetweenReadAndRenameStandsAndLosesNothing) {
+    Disk disk;
+    const Bytes gameWrote = FakePlatform::bytes("echo game\r\nconnect 9.9.9.9\r\n");
+    auto writeOnce = [&disk, gameWrote, done = false](const std::string& path) mutable {
+        if (path != kAutoexec || done) return;
+        done = true;
+        disk.files[kAutoexec] = gameWrote;
+    };
+    disk.beforeRename = writeOnce;
+    const Scan scan = scanGameFolder(disk, kGame);
+    const CleaningOutcome outcome = cleanFindings(disk, scan, tickedByDefault(scan));
+
+    EXPECT_EQ(disk.files.at(kAutoexec), gameWrote) << "the game's write stands";
+    ASSERT_EQ(outcome.files.size(), 3u);
+    EXPECT_FALSE(outcome.files[0].ok);
+    EXPECT_TRUE(outcome.files[0].changed) << "told as changed since the scan";
+    EXPECT_EQ(str(disk.files.at(kUserconfig)), kCleaned.at(kUserconfig)) << "the others are cleaned";
+    const std::vector<std::string> recorded = recordedFiles(disk, outcome.backupFolder);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), kAutoexec), 0) << "undo must not put back what it never replaced";
+
+    // The undo's own replace: a write of the game's in between stands too.
+    const Bytes gameAgain = FakePlatform::bytes("sensitivity 9\n");
+    disk.beforeRename = [&disk, gameAgain](const std::string& path) {
+        if (path == kUserconfig) disk.files[kUserconfig] = gameAgain;
+    };
+    disk.localTime = "20261213-101600";
+    const UndoOutcome undone = undoLastCleaning(disk, kGame, {});
+    EXPECT_EQ(disk.files.at(kUserconfig), gameAgain);
+    bool told = false;
+    for (const FileOutcome& file : undone.files) told = told || (file.path == kUserconfig && !file.ok);
+    EXPECT_TRUE(told) << undoMessage(undone);
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "not every file went back";
+}
+
+// After the cleaning the game rewrote the file: the undo puts back only
+// the removed lines among the same neighbours, or refuses and writes
+// nothing at all.
+TEST(HealthUndo, AfterTheGameRewroteAFileOnlyTheRemovedLinesGoBackOrNothingDoes) {
+    struct Case {
+        const char* name;
+        std::string now;       // the autoexec the game left after the cleaning
+        const char* expected;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"as the cleaning left it: the whole file", "echo hi\r\nbind w +forward\r\n",
+         "echo hi\r\nconnect 1.2.3.4:27015\r\nbind w +forward\r\n"},
+        {"a line added at the end stays", "echo hi\r\nbind w +forward\r\nname me\r\n",
+         "echo hi\r\nconnect 1.2.3.4:27015\r\nbind w +forward\r\nname me\r\n"},
+        {"a line added at the top stays", "fps_max 100\r\necho hi\r\nbind w +forward\r\n",
+         "fps_max 100\r\necho hi\r\nconnect 1.2.3.4:27015\r\nbind w +forward\r\n"},
+        {"a neighbour gone: no sure place", "bind w +forward\r\nname me\r\n", nullptr},
+        {"the neighbours twice: no single place", "echo hi\r\nbind w +forward\r\necho hi\r\nbind w +forward\r\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Disk disk;
+        const Scan scan = scanGameFolder(disk, kGame);
+        cleanFindings(disk, scan, tickedByDefault(scan));
+        disk.files[kAutoexec] = FakePlatform::bytes(c.now);
+        const auto beforeUndo = disk.files;
+        disk.localTime = "20261213-101600";
+
+        const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
+
+        if (c.expected) {
+            EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+            EXPECT_EQ(str(disk.files.at(kAutoexec)), c.expected);
+            EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
+        } else {
+            EXPECT_TRUE(outcome.files.empty());
+            EXPECT_EQ(disk.files, beforeUndo) << "nothing written, no file of the cleaning";
+            EXPECT_NE(outcome.refused.find("cstrike\\autoexec.cfg"), std::string::npos) << outcome.refused;
+            EXPECT_NE(outcome.refused.find("找不到唯一的位置"), std::string::npos) << outcome.refused;
+            EXPECT_TRUE(canUndoLastCleaning(disk, kGame));
+        }
+    }
+}
+
+// An elevated run restricted its backup folder; a normal run cannot mark
+// it undone there. The undo is noted elsewhere, once, and the next undo
+// reaches the older cleaning, across a restart too.
+TEST(HealthUndo, AMarkThatCannotBeWrittenInItsFolderNeverJamsTheUndo) {
+    Disk disk;
+    const auto original = disk.files;
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, {0});  // the player's own: autoexec's connect
+    disk.localTime = "20261213-101600";
+    const Scan again = scanGameFolder(disk, kGame);
+    cleanFindings(disk, again, tickedByDefault(again), BackupKind::Automatic);
+    const std::string newest = kBackups + "\\20261213-101600";
+    ASSERT_EQ(lastCleaning(disk, kGame)->folder, newest);
+    disk.readOnlyFolders = {newest};
+
+    disk.localTime = "20261213-101700";
+    const UndoOutcome first = undoLastCleaning(disk, kGame, {});
+    for (const FileOutcome& file : first.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
+    EXPECT_TRUE(first.notMarked.empty()) << first.notMarked;
+    EXPECT_TRUE(isUndone(disk, newest));
+
+    Disk restarted;
+    restarted.files = disk.files;
+    restarted.folders = disk.folders;
+    restarted.attributes = disk.attributes;
+    restarted.readOnlyFolders = disk.readOnlyFolders;
+    restarted.localTime = "20261214-080000";
+    ASSERT_TRUE(lastCleaning(restarted, kGame).has_value());
+    EXPECT_EQ(lastCleaning(restarted, kGame)->folder, kBackups + "\\20261213-101500") << "the player's own is next";
+    const UndoOutcome second = undoLastCleaning(restarted, kGame, {});
+    ASSERT_EQ(second.files.size(), 1u);
+    EXPECT_TRUE(second.files[0].ok) << second.files[0].reason;
+    EXPECT_EQ(restarted.files.at(kAutoexec), original.at(kAutoexec));
+    EXPECT_FALSE(canUndoLastCleaning(restarted, kGame));
+}
+
+// A newer cleaning of another game folder is not in the way of this one's.
+TEST(HealthUndo, AnotherFoldersNewerCleaningIsNeitherTriedNorInTheWay) {
+    Disk disk;
+    const auto original = disk.files;
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, tickedByDefault(scan));
+    const std::string other = "E:\\Games\\CS16";
+    disk.files[other + "\\cstrike.exe"] = FakePlatform::bytes("MZ");
+    disk.files[other + "\\cstrike\\autoexec.cfg"] = FakePlatform::bytes("connect 8.8.8.8\r\n");
+    disk.localTime = "20261213-101600";
+    const Scan there = scanGameFolder(disk, other);
+    cleanFindings(disk, there, tickedByDefault(there), BackupKind::Automatic);
+    const auto cleanedThere = disk.files.at(other + "\\cstrike\\autoexec.cfg");
+
+    disk.localTime = "20261213-101700";
+    const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    ASSERT_EQ(outcome.files.size(), 3u);
+    for (const FileOutcome& file : outcome.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
+    EXPECT_EQ(disk.files.at(kAutoexec), original.at(kAutoexec));
+    EXPECT_EQ(disk.files.at(other + "\\cstrike\\autoexec.cfg"), cleanedThere);
+    EXPECT_EQ(otherCleanedFolders(disk, kGame), std::vector<std::string>{other});
+    EXPECT_TRUE(canUndoLastCleaning(disk, other)) << "still there for that folder";
 }
 
 TEST(UndoTargets, OnlyFilesTheHealthCheckReadsAndNeverCode) {
@@ -491,7 +637,7 @@ TEST(HealthUndo, APlantedRecordCanOnlyPutFilesBackWhereACleaningCouldHaveWritten
     std::vector<BackupEntry> entries;
     for (const Planted& p : planted) entries.push_back(p.entry);
     plantRecord(disk, folder, entries);
-    ASSERT_TRUE(canUndoLastCleaning(disk));
+    ASSERT_TRUE(canUndoLastCleaning(disk, kGame));
     disk.localTime = "20261213-101600";
 
     const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
@@ -517,7 +663,7 @@ TEST(HealthUndo, APlantedRecordCanOnlyPutFilesBackWhereACleaningCouldHaveWritten
     const std::string message = undoMessage(outcome);
     EXPECT_NE(message.find(hosts), std::string::npos) << "the disagreeing original is named: " << message;
     EXPECT_NE(message.find("cstrike.exe"), std::string::npos) << message;
-    EXPECT_TRUE(canUndoLastCleaning(disk)) << "not every file went back";
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "not every file went back";
 }
 
 TEST(HealthUndo, FilesGoBackOnlyIntoTheGameFolderChosenNow) {
@@ -529,13 +675,12 @@ TEST(HealthUndo, FilesGoBackOnlyIntoTheGameFolderChosenNow) {
     const auto afterCleaning = disk.files;
     disk.localTime = "20261213-101600";
 
+    // Another folder's cleaning is not tried there, but named.
     const UndoOutcome elsewhere = undoLastCleaning(disk, other, {});
-    ASSERT_EQ(elsewhere.files.size(), 3u);
-    for (const FileOutcome& file : elsewhere.files) {
-        EXPECT_FALSE(file.ok);
-        EXPECT_NE(file.reason.find("原位置与当前选择的游戏文件夹不符"), std::string::npos) << file.reason;
-        EXPECT_NE(file.reason.find("：" + kGame + "\\cstrike"), std::string::npos) << "names the original: " << file.reason;
-    }
+    EXPECT_TRUE(elsewhere.files.empty());
+    EXPECT_TRUE(elsewhere.refused.empty()) << elsewhere.refused;
+    EXPECT_FALSE(canUndoLastCleaning(disk, other));
+    EXPECT_EQ(otherCleanedFolders(disk, other), std::vector<std::string>{kGame});
     EXPECT_EQ(disk.files, afterCleaning) << "nothing written, not even a backup of the other folder";
 
     const UndoOutcome none = undoLastCleaning(disk, "", {});
@@ -547,7 +692,7 @@ TEST(HealthUndo, FilesGoBackOnlyIntoTheGameFolderChosenNow) {
     // A trailing separator on the chosen folder is the same folder.
     const UndoOutcome back = undoLastCleaning(disk, kGame + "\\", {});
     for (const FileOutcome& file : back.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
-    EXPECT_FALSE(canUndoLastCleaning(disk));
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
 }
 
 TEST(HealthUndo, AFileReachedByExecGoesBackOnlyWhenTheScanReachesIt) {
@@ -615,7 +760,7 @@ TEST(HealthUndo, AnElevatedRunUndoesOnlyFromABackupOnlyAdministratorsCouldHaveWr
             EXPECT_NE(message.find("管理员身份运行"), std::string::npos) << message;
             EXPECT_NE(message.find(folder), std::string::npos) << message;
             EXPECT_NE(message.find("请关闭本程序，以普通方式"), std::string::npos) << message;
-            EXPECT_TRUE(canUndoLastCleaning(disk)) << "left for an ordinary run";
+            EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "left for an ordinary run";
         }
     }
 }

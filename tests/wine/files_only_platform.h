@@ -35,6 +35,10 @@ public:
     FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override {
         return win32::replaceFileAtomically(path, content, within);
     }
+    FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                      const Bytes& content, const std::string& within) override {
+        return win32::replaceFileIfUnchanged(path, expected, content, within);
+    }
     FileResult createFolders(const std::string& folder, const std::string& base) override {
         return win32::createFoldersWithin(folder, base);
     }

@@ -274,14 +274,105 @@ FileResult BackupFolder::discard() {
     return deleteTree(*platform_, path_, within);
 }
 
-std::optional<LastCleaning> lastCleaning(Platform& platform) {
+namespace {
+
+std::string withoutTrailingSeparators(std::string folder) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    return folder;
+}
+
+// The game folder an entry was saved from; empty for a VirtualStore copy,
+// whose game folder its path does not tell.
+std::string gameFolderOf(const BackupEntry& entry) {
+    if (isVirtualStoreEntry(entry.relative)) return std::string();
+    const std::string tail = "\\" + entry.relative;
+    if (entry.original.size() <= tail.size()) return std::string();
+    const std::size_t at = entry.original.size() - tail.size();
+    if (!sameIgnoringAsciiCase(entry.original.substr(at), tail)) return std::string();
+    return entry.original.substr(0, at);
+}
+
+// Whether the cleaning changed a file of `gameFolder` or of its
+// VirtualStore twin.
+bool cleanedIn(const BackupRecord& record, const std::string& gameFolder, const VirtualStoreRoots& roots) {
+    const std::string folder = withoutTrailingSeparators(gameFolder);
+    if (folder.empty()) return false;
+    for (const BackupEntry& entry : record.entries) {
+        if (!isVirtualStoreEntry(entry.relative)) {
+            if (sameIgnoringAsciiCase(gameFolderOf(entry), folder)) return true;
+            continue;
+        }
+        const std::string inGame = folder + "\\" + entry.relative.substr(kVirtualStorePrefix.size());
+        const std::optional<std::string> twin = virtualStoreTwin(inGame, roots);
+        if (twin && sameIgnoringAsciiCase(*twin, entry.original)) return true;
+    }
+    return false;
+}
+
+std::string whenOf(const std::string& name) {
+    // yyyyMMdd-HHmmss
+    return name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " + name.substr(9, 2) + ":" +
+           name.substr(11, 2) + ":" + name.substr(13, 2);
+}
+
+// The cleanings named in the lists of undone cleanings of every place.
+std::vector<std::string> undoneListed(Platform& platform) {
+    std::vector<std::string> listed;
+    for (const BackupPlace& place : backupPlaces(platform)) {
+        const std::optional<Bytes> bytes = platform.readFile(place.folder + "\\" + kUndoneListName, kFileLimit);
+        if (!bytes) continue;
+        for (std::string line : split(std::string(bytes->begin(), bytes->end()), '\n')) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::vector<std::string> fields = split(line, '\t');
+            if (fields.size() == 2 && fields[0] == "undone") listed.push_back(fields[1]);
+        }
+    }
+    return listed;
+}
+
+bool named(const std::vector<std::string>& list, const std::string& folder) {
+    for (const std::string& item : list)
+        if (sameIgnoringAsciiCase(item, folder)) return true;
+    return false;
+}
+
+// Cleanings not yet undone, newest first, with their records.
+std::vector<LastCleaning> openCleanings(Platform& platform) {
+    std::vector<LastCleaning> open;
+    const std::vector<std::string> listed = undoneListed(platform);
     for (const KnownFolder& folder : knownFolders(platform)) {
         std::optional<BackupRecord> record = recordIn(platform, folder.path);
         if (!record || record->kind == BackupKind::BeforeUndo || record->entries.empty()) continue;
-        if (platform.fileExists(folder.path + "\\" + kUndoneName)) continue;
-        return LastCleaning{folder.path, std::move(*record)};
+        if (platform.fileExists(folder.path + "\\" + kUndoneName) || named(listed, folder.path)) continue;
+        open.push_back(LastCleaning{folder.path, std::move(*record), whenOf(folder.key.stamp)});
     }
+    return open;
+}
+
+}  // namespace
+
+std::optional<LastCleaning> lastCleaning(Platform& platform, const std::string& gameFolder) {
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    for (LastCleaning& cleaning : openCleanings(platform))
+        if (cleanedIn(cleaning.record, gameFolder, roots)) return std::move(cleaning);
     return std::nullopt;
+}
+
+std::vector<std::string> otherCleanedFolders(Platform& platform, const std::string& gameFolder) {
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    std::vector<std::string> others;
+    for (const LastCleaning& cleaning : openCleanings(platform)) {
+        if (cleanedIn(cleaning.record, gameFolder, roots)) continue;
+        for (const BackupEntry& entry : cleaning.record.entries) {
+            const std::string folder = gameFolderOf(entry);
+            if (!folder.empty() && !named(others, folder)) others.push_back(folder);
+        }
+    }
+    return others;
+}
+
+bool isUndone(Platform& platform, const std::string& folder) {
+    return platform.fileExists(folder + "\\" + kUndoneName) || named(undoneListed(platform), folder);
 }
 
 void pruneAutomaticBackups(Platform& platform) {
@@ -297,10 +388,29 @@ FileResult markUndone(Platform& platform, const std::string& cleaningFolder, con
     std::string note = "undone\r\nbefore-undo\t";
     note += beforeUndoFolder;
     note += kLine;
-    const FileResult result =
+    FileResult result =
         platform.createNewFile(cleaningFolder + "\\" + kUndoneName, bytesOf(note), placeBaseOf(platform, cleaningFolder));
-    return alreadyThere(result) ? FileResult::success() : result;
+    if (result.ok || alreadyThere(result)) return FileResult::success();
+    // The folder cannot be written by this run: the list of undone cleanings
+    // of the first place that can be, read back and extended.
+    for (const BackupPlace& place : backupPlaces(platform)) {
+        const std::string list = place.folder + "\\" + kUndoneListName;
+        std::string text;
+        if (const std::optional<Bytes> bytes = platform.readFile(list, kFileLimit))
+            text.assign(bytes->begin(), bytes->end());
+        else if (platform.fileExists(list))
+            continue;  // there but unreadable: rewriting it would lose what it holds
+        if (!text.empty() && text.back() != '\n') text += kLine;
+        text += "undone\t" + cleaningFolder + kLine;
+        FileResult written = platform.createFolders(place.folder, place.base);
+        if (written.ok) written = platform.replaceFile(list, bytesOf(text), place.base);
+        if (written.ok) return written;
+        result = written;
+    }
+    return result;
 }
+
+std::string afterCleaning(const std::string& relative) { return std::string("清理后\\") + relative; }
 
 bool isVirtualStoreEntry(const std::string& relative) {
     return relative.size() > kVirtualStorePrefix.size() &&

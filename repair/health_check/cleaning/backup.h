@@ -22,6 +22,10 @@
 // fails, so the record never misses a changed file. Lines this version does
 // not know are passed over.
 //
+// Beside each saved file, 清理后\<path> holds the file as the cleaning
+// left it (afterCleaning): what an undo compares the file with now, and
+// where it finds the lines to put back when the game rewrote the file.
+//
 // A cleaning that was undone gets a second file, 已撤销.txt, naming the
 // folder that holds what was there before the undo. The last cleaning is the
 // newest folder, across both places, whose record is a cleaning of either
@@ -62,6 +66,7 @@ std::optional<BackupRecord> parseRecord(const std::string& text);
 
 inline constexpr const char* kRecordName = "备份记录.txt";
 inline constexpr const char* kUndoneName = "已撤销.txt";
+inline constexpr const char* kUndoneListName = "已撤销的清理.txt";
 
 // Where a new backup folder goes, in order of preference: the folder that
 // holds the time-named folders, and the existing folder below which the
@@ -109,12 +114,24 @@ private:
     int stored_ = 0;
 };
 
-// The last cleaning not yet undone, as the record in its folder says.
+// The last cleaning of a game folder not yet undone, as the record in its
+// folder says.
 struct LastCleaning {
     std::string folder;
     BackupRecord record;
+    std::string when;  // from the folder's name: "2026-12-13 10:15:00"
 };
-std::optional<LastCleaning> lastCleaning(Platform& platform);
+// Of `gameFolder`, the game folder chosen now: cleanings of other folders
+// are neither tried nor in the way. Nothing when `gameFolder` is empty.
+std::optional<LastCleaning> lastCleaning(Platform& platform, const std::string& gameFolder);
+
+// The other game folders that have cleanings not yet undone, newest first,
+// each once: what the player chose before (the game moved, a second install).
+std::vector<std::string> otherCleanedFolders(Platform& platform, const std::string& gameFolder);
+
+// Whether the cleaning in `folder` was undone: its mark, or its line in the
+// list of undone cleanings kept where a normal run can write.
+bool isUndone(Platform& platform, const std::string& folder);
 
 // The record in a backup folder; nothing when there is none that reads.
 std::optional<BackupRecord> recordIn(Platform& platform, const std::string& folder);
@@ -127,8 +144,16 @@ inline constexpr std::size_t kAutomaticBackupsKept = 20;
 void pruneAutomaticBackups(Platform& platform);
 
 // Notes in the cleaning's folder that it was undone, and where what was
-// there before the undo went.
+// there before the undo went. Where that folder cannot be written (an
+// elevated run restricted it, and this one runs normally), the cleaning goes
+// into the list 已撤销的清理.txt of the first backup place that can be: an
+// undone cleaning is never undone, or told undone, a second time.
 FileResult markUndone(Platform& platform, const std::string& cleaningFolder, const std::string& beforeUndoFolder);
+
+// Where a cleaning's folder keeps a file as the cleaning left it, beside
+// the file as it was at `relative`: "清理后\cstrike\config.cfg". Folders
+// of earlier versions have none.
+std::string afterCleaning(const std::string& relative);
 
 // A path inside a backup folder as the list shows it:
 // "VirtualStore\cstrike\x.cfg" is "cstrike\x.cfg（VirtualStore）".

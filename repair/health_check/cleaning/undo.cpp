@@ -1,4 +1,5 @@
 #include "repair/health_check/cleaning/backup.h"
+#include "repair/health_check/cleaning/changed_lines.h"
 #include "platform/folder_paths.h"
 #include "platform/file_rules.h"
 #include "repair/health_check/cleaning/message_lines.h"
@@ -22,6 +23,19 @@ struct Target {
     std::string within;
 };
 
+// What an undo does to one file, worked out before any file is touched.
+struct Plan {
+    FileOutcome outcome;       // not ok: this file cannot be put back now
+    bool refused = false;      // changed since the cleaning, and its lines have no sure place
+    bool alreadyBack = false;
+    Target target;
+    BackupEntry entry;
+    std::optional<FileAttributes> attributesNow;  // nothing: no file there now
+    std::optional<Bytes> now;
+    Bytes content;                // what goes there
+    FileAttributes attributes;    // and with which attributes
+};
+
 class Restorer {
 public:
     Restorer(Platform& platform, const LastCleaning& cleaning, const std::string& gameFolder,
@@ -32,37 +46,72 @@ public:
           reachedByExec_(reachedByExec),
           roots_(platform.virtualStoreRoots()) {}
 
-    FileOutcome restore(const BackupEntry& entry) {
-        FileOutcome outcome;
+    // Reads and decides; writes nothing.
+    Plan plan(const BackupEntry& entry) {
+        Plan plan;
+        plan.entry = entry;
+        FileOutcome& outcome = plan.outcome;
         outcome.file = shownName(entry.relative);
         const std::optional<std::string> derived = restoreTarget(entry, gameFolder_, roots_, reachedByExec_);
-        if (!derived) return failed(outcome, text::notRestorable);
+        if (!derived) return failedPlan(plan, text::notRestorable);
         // The record only confirms: a path it names elsewhere is a planted
         // or an edited record, or one of another game folder.
         if (!sameIgnoringAsciiCase(*derived, entry.original))
-            return failed(outcome, text::recordDisagrees + entry.original);
-        const Target target{*derived, isVirtualStoreEntry(entry.relative) ? roots_.localAppData : gameFolder_};
+            return failedPlan(plan, text::recordDisagrees + entry.original);
+        plan.target = {*derived, isVirtualStoreEntry(entry.relative) ? roots_.localAppData : gameFolder_};
+        outcome.path = plan.target.path;
 
         const std::optional<Bytes> saved = platform_.readFile(cleaning_.folder + "\\" + entry.relative, kFileLimit);
-        if (!saved) return failed(outcome, text::backupMissing);
+        if (!saved) return failedPlan(plan, text::backupMissing);
+        plan.content = *saved;
+        plan.attributes = entry.attributes;
 
+        plan.attributesNow = platform_.fileAttributes(plan.target.path);
+        // Gone since the cleaning: the file comes back whole, if nothing
+        // else is made there first.
+        if (!plan.attributesNow) return plan;
+        if (plan.attributesNow->reparsePoint) return failedPlan(plan, text::isLink);
+        plan.now = platform_.readFile(plan.target.path, kFileLimit);
+        if (!plan.now) return failedPlan(plan, text::cannotRead);
+        if (*plan.now == *saved) {
+            plan.alreadyBack = *plan.attributesNow == entry.attributes;
+            return plan;
+        }
+        // As the cleaning left it: the whole file goes back. A folder of an
+        // earlier version has no copy to tell; it goes back whole, as then.
+        const std::optional<Bytes> after =
+            platform_.readFile(cleaning_.folder + "\\" + afterCleaning(entry.relative), kFileLimit);
+        if (!after || *after == *plan.now) return plan;
+        // Written since (the game saves config.cfg at every exit): only the
+        // lines the cleaning took, where they stood, and the rest of what is
+        // there now stays as it is.
+        const std::optional<Bytes> linesBack = putBack(*plan.now, changedLines(*saved, *after));
+        if (!linesBack) {
+            plan.refused = true;
+            return failedPlan(plan, text::changedSinceCleaning);
+        }
+        plan.content = *linesBack;
+        return plan;
+    }
+
+    FileOutcome restore(const Plan& plan) {
+        FileOutcome outcome = plan.outcome;
+        if (!outcome.ok || plan.alreadyBack) return outcome;
         // Whatever is there now is kept first, so the undo itself loses nothing.
-        const std::optional<FileAttributes> attributes = platform_.fileAttributes(target.path);
-        if (attributes) {
-            if (attributes->reparsePoint) return failed(outcome, text::isLink);
-            const std::optional<Bytes> now = platform_.readFile(target.path, kFileLimit);
-            if (!now) return failed(outcome, text::cannotRead);
-            const bool alreadyBack = *now == *saved && *attributes == entry.attributes;
-            if (alreadyBack) return outcome;
-            const FileResult kept = keep({*attributes, entry.relative, target.path}, *now);
+        if (plan.now) {
+            const FileResult kept = keep({*plan.attributesNow, plan.entry.relative, plan.target.path}, *plan.now);
             if (!kept.ok) return failed(outcome, text::backupFailed + kept.reason, kept.code);
         }
-
-        FileResult result = platform_.replaceFile(target.path, *saved, target.within);
-        if (!result.ok) return failed(outcome, result.reason, result.code);
+        // Only in place of the bytes just kept: a write of the game's since
+        // stands, and this file is left for another undo.
+        FileResult result = platform_.replaceFileIfUnchanged(plan.target.path, plan.now, plan.content, plan.target.within);
+        if (!result.ok) {
+            if (result.code == file_error::changedSinceRead) return failed(outcome, text::changedDuringUndo, result.code);
+            return failed(outcome, result.reason, result.code);
+        }
         // The replace leaves a normal file; put back what the file had.
-        if (!plain(entry.attributes)) {
-            result = platform_.setFileAttributes(target.path, entry.attributes);
+        if (!plain(plan.attributes)) {
+            result = platform_.setFileAttributes(plan.target.path, plan.attributes);
             if (!result.ok) return failed(outcome, text::attributesNotRestored + result.reason, result.code);
         }
         return outcome;
@@ -71,6 +120,11 @@ public:
     std::string beforeUndoFolder() const { return before_ && before_->holdsFiles() ? before_->path() : std::string(); }
 
 private:
+    static Plan failedPlan(Plan plan, const std::string& reason) {
+        plan.outcome = failed(plan.outcome, reason);
+        return plan;
+    }
+
     FileResult keep(const BackupEntry& entry, const Bytes& content) {
         if (!before_) {
             FileResult why;
@@ -101,11 +155,15 @@ std::string firstUntrusted(Platform& platform, const std::vector<std::string>& i
 
 // The saved files of a record and the folders on the way to each, inside
 // the cleaning's folder.
-std::vector<std::string> savedItems(const std::string& folder, const BackupRecord& record) {
+std::vector<std::string> savedItems(Platform& platform, const std::string& folder, const BackupRecord& record) {
     std::vector<std::string> items;
-    for (const BackupEntry& entry : record.entries)
+    for (const BackupEntry& entry : record.entries) {
         for (const std::string& item : file_rules::itemsBelow(folder + "\\" + entry.relative, folder))
             items.push_back(item);
+        const std::string after = folder + "\\" + afterCleaning(entry.relative);
+        if (platform.fileExists(after))
+            for (const std::string& item : file_rules::itemsBelow(after, folder)) items.push_back(item);
+    }
     return items;
 }
 
@@ -115,25 +173,26 @@ std::vector<std::string> savedItems(const std::string& folder, const BackupRecor
 std::optional<BackupRecord> trustedRecord(Platform& platform, const std::string& folder) {
     if (!firstUntrusted(platform, {folder, folder + "\\" + kRecordName}).empty()) return std::nullopt;
     std::optional<BackupRecord> record = recordIn(platform, folder);
-    if (!record || !firstUntrusted(platform, savedItems(folder, *record)).empty()) return std::nullopt;
+    if (!record || !firstUntrusted(platform, savedItems(platform, folder, *record)).empty()) return std::nullopt;
     return record;
 }
 
 }  // namespace
 
-bool canUndoLastCleaning(Platform& platform) {
-    return lastCleaning(platform).has_value();
+bool canUndoLastCleaning(Platform& platform, const std::string& gameFolder) {
+    return lastCleaning(platform, gameFolder).has_value();
 }
 
 UndoOutcome undoLastCleaning(Platform& platform, const std::string& gameFolder,
                              const std::vector<std::string>& reachedByExec) {
     UndoOutcome outcome;
-    std::optional<LastCleaning> last = lastCleaning(platform);
-    if (!last) return outcome;
     if (gameFolder.empty()) {
-        outcome.refused = text::noGameFolderForUndo;
+        if (lastCleaning(platform, gameFolder) || !otherCleanedFolders(platform, gameFolder).empty())
+            outcome.refused = text::noGameFolderForUndo;
         return outcome;
     }
+    std::optional<LastCleaning> last = lastCleaning(platform, gameFolder);
+    if (!last) return outcome;
     if (platform.elevated()) {
         // Checked first, then read again: what is used is what was checked.
         std::optional<BackupRecord> record = trustedRecord(platform, last->folder);
@@ -145,15 +204,30 @@ UndoOutcome undoLastCleaning(Platform& platform, const std::string& gameFolder,
         last->record = std::move(*record);
     }
     Restorer restorer(platform, *last, gameFolder, reachedByExec);
-    bool everyFile = true;
+    std::vector<Plan> plans;
+    std::string refusedFiles;
     for (const BackupEntry& entry : last->record.entries) {
-        outcome.files.push_back(restorer.restore(entry));
+        plans.push_back(restorer.plan(entry));
+        if (plans.back().refused) addProblem(refusedFiles, plans.back().outcome);
+    }
+    // A file whose lines have no sure place stops the whole undo before
+    // anything is written: half a cleaning put back would be a guess too.
+    if (!refusedFiles.empty()) {
+        outcome.refused = text::undoRefusedLead + refusedFiles + kLine + kLine + text::undoRefusedAdvice;
+        return outcome;
+    }
+    bool everyFile = true;
+    for (const Plan& plan : plans) {
+        outcome.files.push_back(restorer.restore(plan));
         everyFile = everyFile && outcome.files.back().ok;
     }
     outcome.backupFolder = restorer.beforeUndoFolder();
     // Marked only when every file is back: a file the game held can be put
     // back by another undo once the game is closed.
-    if (everyFile) markUndone(platform, last->folder, outcome.backupFolder);
+    if (everyFile) {
+        const FileResult marked = markUndone(platform, last->folder, outcome.backupFolder);
+        if (!marked.ok) outcome.notMarked = marked.reason;
+    }
     return outcome;
 }
 
@@ -183,6 +257,7 @@ std::string undoMessage(const UndoOutcome& outcome) {
         message += text::undoAgainHint;
     }
     if (!outcome.backupFolder.empty()) addSection(message, text::beforeUndoLead, kLine + outcome.backupFolder);
+    if (!outcome.notMarked.empty()) addSection(message, text::notMarkedLead, kLine + outcome.notMarked);
     return message;
 }
 
