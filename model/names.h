@@ -55,6 +55,7 @@ inline constexpr const char* healthList = "体检列表";
 inline constexpr const char* undoNote = "撤销说明";
 inline constexpr const char* cleanButton = "清理按钮";
 inline constexpr const char* undoButton = "撤销按钮";
+inline constexpr const char* putBackButton = "恢复按钮";
 inline constexpr const char* copyButton = "复制按钮";
 inline constexpr const char* closeButton = "关闭按钮";
 

@@ -114,6 +114,7 @@ inline constexpr const char* columnExplanation = "说明";
 inline constexpr const char* cleanSelected = "清理所选";
 inline constexpr const char* undoLastCleaning = "撤销上次清理";
 inline constexpr const char* copyReport = "复制报告";
+inline constexpr const char* putBackSelected = "恢复所选";
 inline constexpr const char* close = "关闭";
 inline constexpr const char* nothingFound = "未发现流氓改动";
 // "发现 N 处流氓改动。…"

@@ -121,6 +121,31 @@ UndoOutcome undoLastCleaning(Platform& platform, const std::string& gameFolder,
                              const std::vector<std::string>& reachedByExec);
 std::string undoMessage(const UndoOutcome& outcome);
 
+// One place the interception took out, in a cleaning not undone: a row the
+// player can tick and put back alone.
+struct TakenOut {
+    PutBackPlace place;
+    BackupEntry entry;
+    std::string when;     // of the cleaning
+    std::string file;     // as the list shows it
+    std::string content;  // the lines taken out, as text
+};
+
+// Every place the interception took out of `gameFolder` and that was put
+// back neither alone nor by an undo, newest cleaning first (found from the
+// backups: after a restart too).
+std::vector<TakenOut> takenOutByInterception(Platform& platform, const std::string& gameFolder);
+
+// Puts back only the chosen places, each where it stood among the same
+// neighbouring lines (where a key's default bind took its line's place, the
+// line takes it back), after keeping each file as it is now in a
+// before-undo folder. A file where any chosen place has no sure place is
+// left as it is, and told. Each place put back is noted, so that it is
+// neither listed nor undone again.
+UndoOutcome putBackTakenOut(Platform& platform, const std::string& gameFolder,
+                            const std::vector<std::string>& reachedByExec, const std::vector<TakenOut>& chosen);
+std::string putBackMessage(const UndoOutcome& outcome);
+
 // The whole list as plain text, one finding a line: file, line number,
 // content, explanation. What a player pastes into a forum.
 std::string reportText(const Scan& scan);

@@ -92,14 +92,17 @@ void keepPlayersTicks(Ui& window, const std::vector<ListRow>& before) {
     window.setRows(el::healthList, std::move(rows));
 }
 
-// What the interception took out by itself last, after the scan's rows:
-// no tick box, and what brings it back.
-void listTakenOut(Ui& window, const std::vector<Finding>& taken) {
+// What the interception took out by itself, after the scan's rows: each
+// can be ticked and put back alone; none is ticked to begin with.
+void listTakenOut(Ui& window, const std::vector<TakenOut>& taken) {
+    window.setDisabled(el::putBackButton, taken.empty());
     if (taken.empty()) return;
     std::vector<ListRow> rows = window.rows(el::healthList);
-    for (const Finding& f : taken) {
+    for (const TakenOut& t : taken) {
         ListRow row;
-        row.cells = {shownFile(f), oneLine(f.content), f.explanation + health::text::takenOutByGuard};
+        row.cells = {t.file, oneLine(t.content), health::text::takenOutWhen + t.when + health::text::takenOutTail};
+        row.checkable = true;
+        row.checked = false;
         rows.push_back(std::move(row));
     }
     window.setRows(el::healthList, std::move(rows));
@@ -139,6 +142,7 @@ void showBusy(Ui& window, const char* what) {
     window.setCaption(el::healthSummary, what);
     window.setDisabled(el::cleanButton, true);
     window.setDisabled(el::undoButton, true);
+    window.setDisabled(el::putBackButton, true);
     window.setDisabled(el::copyButton, true);
 }
 
@@ -151,6 +155,7 @@ struct Look {
     Scan scan;
     bool canUndo = false;
     std::string undoNote;  // which cleaning the undo button undoes, and those of other folders
+    std::vector<TakenOut> takenOut;  // what the interception took out, each to put back alone
 };
 
 // What the undo button would undo now: when, and whose cleaning it was;
@@ -180,6 +185,7 @@ Look lookAt(Platform& platform, const std::string& folder) {
     const std::string cleanedFolder = look.correct ? folder : std::string();
     look.canUndo = canUndoLastCleaning(platform, cleanedFolder);
     look.undoNote = undoNoteFor(platform, cleanedFolder);
+    look.takenOut = takenOutByInterception(platform, cleanedFolder);
     return look;
 }
 
@@ -205,6 +211,7 @@ struct Undone {
 struct HealthCheck::Session {
     Ui window{healthWindowDef()};
     Scan shown;
+    std::vector<TakenOut> takenOut;  // the rows after the scan's
     bool busy = false;
 
     void show(HealthCheck& health, Ui& main, const std::string& folder, Look look) {
@@ -213,7 +220,8 @@ struct HealthCheck::Session {
         shown = std::move(look.scan);
         showScan(window, shown, look.correct, look.canUndo);
         window.setCaption(el::undoNote, look.undoNote);
-        if (look.correct) listTakenOut(window, health.guardShown_.lastTaken);
+        takenOut = std::move(look.takenOut);
+        listTakenOut(window, takenOut);
         keepPlayersTicks(window, before);
     }
 };
@@ -363,6 +371,41 @@ void HealthCheck::windowClicked(const std::shared_ptr<Session>& open, Ui& main, 
                 guardReported(main, std::move(cleaned.guard));
                 open->show(*this, main, folder, std::move(cleaned.look));
                 tell(platform, cleaningMessage(cleaned.outcome), anyFailed(cleaned.outcome.files));
+            });
+    } else if (element == el::putBackButton) {
+        std::vector<TakenOut> chosen;
+        const std::vector<ListRow>& rows = window.rows(el::healthList);
+        for (std::size_t i = 0; i < session.takenOut.size(); ++i) {
+            const std::size_t row = session.shown.findings.size() + i;
+            if (row < rows.size() && rows[row].checked) chosen.push_back(session.takenOut[i]);
+        }
+        if (chosen.empty()) {
+            platform.showMessage(halvorn::text::messageTitle, health::text::nothingChosenToPutBack);
+            return;
+        }
+        session.busy = true;
+        showBusy(window, health::text::puttingBack);
+        prepareRules();
+        inBackground<Undone>(
+            platform,
+            [&platform, folder, checked = session.shown.gameFolder, reached = session.shown.reachedByExec,
+             chosen, guard = guard_] {
+                Undone undone;
+                undone.tried = true;
+                undone.outcome = putBackTakenOut(platform, checked, reached, chosen);
+                undone.look = lookAt(platform, folder);
+                // Only what came back is new to the guard's record: the
+                // player's, until a server writes it again.
+                if (undone.look.correct) guard->remember(platform, undone.look.scan);
+                undone.guard = guard->report();
+                return undone;
+            },
+            [this, open, &main, &platform, folder](Undone undone) {
+                open->busy = false;
+                guardReported(main, std::move(undone.guard));
+                open->show(*this, main, folder, std::move(undone.look));
+                tell(platform, putBackMessage(undone.outcome),
+                     anyFailed(undone.outcome.files) || !undone.outcome.refused.empty());
             });
     } else if (element == el::undoButton) {
         session.busy = true;

@@ -552,6 +552,53 @@ TEST(HealthUndo, AnotherFoldersNewerCleaningIsNeitherTriedNorInTheWay) {
     EXPECT_TRUE(canUndoLastCleaning(disk, other)) << "still there for that folder";
 }
 
+// Each place the interception took out is a row of its own, found from
+// the backups after a restart too; one put back alone comes back alone,
+// and a later undo of the cleaning puts back only the rest.
+TEST(HealthPutBack, OneRowTheInterceptionTookOutComesBackAloneAndTheUndoPutsBackTheRest) {
+    Disk disk;
+    disk.files[kAutoexec] = FakePlatform::bytes("echo hi\r\nconnect 1.1.1.1\r\nname me\r\nconnect 2.2.2.2\r\n");
+    disk.attributes.erase(kAutoexec);
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, tickedByDefault(scan), BackupKind::Automatic);
+    ASSERT_EQ(str(disk.files.at(kAutoexec)), "echo hi\r\nname me\r\n");
+    // The game saved the file since.
+    disk.files[kAutoexec] = FakePlatform::bytes("fps_max 100\r\necho hi\r\nname me\r\n");
+
+    Disk restarted;
+    restarted.files = disk.files;
+    restarted.folders = disk.folders;
+    restarted.localTime = "20261214-080000";
+    const std::vector<TakenOut> rows = takenOutByInterception(restarted, kGame);
+    std::vector<std::string> contents;
+    for (const TakenOut& row : rows) contents.push_back(row.file + " | " + row.content);
+    ASSERT_NE(std::find(contents.begin(), contents.end(), "cstrike\\autoexec.cfg | connect 2.2.2.2"), contents.end());
+    ASSERT_NE(std::find(contents.begin(), contents.end(), "cstrike\\autoexec.cfg | connect 1.1.1.1"), contents.end());
+    EXPECT_TRUE(takenOutByInterception(restarted, "E:\\Other").empty()) << "another folder's are not listed";
+    const TakenOut second = rows[std::find(contents.begin(), contents.end(), "cstrike\\autoexec.cfg | connect 2.2.2.2") -
+                                 contents.begin()];
+
+    const UndoOutcome outcome = putBackTakenOut(restarted, kGame, {}, {second});
+    ASSERT_EQ(outcome.files.size(), 1u);
+    EXPECT_TRUE(outcome.files[0].ok) << outcome.files[0].reason;
+    EXPECT_EQ(str(restarted.files.at(kAutoexec)), "fps_max 100\r\necho hi\r\nname me\r\nconnect 2.2.2.2\r\n");
+    EXPECT_EQ(str(restarted.files.at(kUserconfig)), kCleaned.at(kUserconfig)) << "the rest stay out";
+    ASSERT_FALSE(outcome.backupFolder.empty());
+    EXPECT_EQ(str(restarted.files.at(outcome.backupFolder + "\\cstrike\\autoexec.cfg")),
+              "fps_max 100\r\necho hi\r\nname me\r\n")
+        << "what was there before is kept";
+    EXPECT_EQ(putBackMessage(outcome).rfind("已恢复所选", 0), 0u) << putBackMessage(outcome);
+    EXPECT_EQ(takenOutByInterception(restarted, kGame).size(), rows.size() - 1) << "put back: no longer listed";
+
+    restarted.localTime = "20261214-080100";
+    const UndoOutcome undone = undoLastCleaning(restarted, kGame, {});
+    EXPECT_TRUE(undone.refused.empty()) << undone.refused;
+    for (const FileOutcome& file : undone.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
+    EXPECT_EQ(str(restarted.files.at(kAutoexec)),
+              "fps_max 100\r\necho hi\r\nconnect 1.1.1.1\r\nname me\r\nconnect 2.2.2.2\r\n");
+    EXPECT_TRUE(takenOutByInterception(restarted, kGame).empty()) << "undone: nothing left taken out";
+}
+
 TEST(UndoTargets, OnlyFilesTheHealthCheckReadsAndNeverCode) {
     struct Case {
         std::string relative;

@@ -1,6 +1,7 @@
 #include "repair/health_check/cleaning/backup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/folder_paths.h"
@@ -315,18 +316,25 @@ std::string whenOf(const std::string& name) {
            name.substr(11, 2) + ":" + name.substr(13, 2);
 }
 
-// The cleanings named in the lists of undone cleanings of every place.
-std::vector<std::string> undoneListed(Platform& platform) {
-    std::vector<std::string> listed;
+// The lines of the lists of undone cleanings of every place, split at tabs.
+std::vector<std::vector<std::string>> undoNotes(Platform& platform) {
+    std::vector<std::vector<std::string>> notes;
     for (const BackupPlace& place : backupPlaces(platform)) {
         const std::optional<Bytes> bytes = platform.readFile(place.folder + "\\" + kUndoneListName, kFileLimit);
         if (!bytes) continue;
         for (std::string line : split(std::string(bytes->begin(), bytes->end()), '\n')) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            const std::vector<std::string> fields = split(line, '\t');
-            if (fields.size() == 2 && fields[0] == "undone") listed.push_back(fields[1]);
+            if (!line.empty()) notes.push_back(split(line, '\t'));
         }
     }
+    return notes;
+}
+
+// The cleanings named undone in those lists.
+std::vector<std::string> undoneListed(Platform& platform) {
+    std::vector<std::string> listed;
+    for (const std::vector<std::string>& fields : undoNotes(platform))
+        if (fields.size() == 2 && fields[0] == "undone") listed.push_back(fields[1]);
     return listed;
 }
 
@@ -391,8 +399,14 @@ FileResult markUndone(Platform& platform, const std::string& cleaningFolder, con
     FileResult result =
         platform.createNewFile(cleaningFolder + "\\" + kUndoneName, bytesOf(note), placeBaseOf(platform, cleaningFolder));
     if (result.ok || alreadyThere(result)) return FileResult::success();
-    // The folder cannot be written by this run: the list of undone cleanings
-    // of the first place that can be, read back and extended.
+    // The folder cannot be written by this run: the list of undone cleanings.
+    const FileResult listed = addUndoNote(platform, {"undone", cleaningFolder});
+    return listed.ok ? listed : result;
+}
+
+FileResult addUndoNote(Platform& platform, const std::vector<std::string>& fields) {
+    FileResult result = FileResult::failure(text::noBackupFolder);
+    // The list of the first place that can be written, read back and extended.
     for (const BackupPlace& place : backupPlaces(platform)) {
         const std::string list = place.folder + "\\" + kUndoneListName;
         std::string text;
@@ -401,13 +415,42 @@ FileResult markUndone(Platform& platform, const std::string& cleaningFolder, con
         else if (platform.fileExists(list))
             continue;  // there but unreadable: rewriting it would lose what it holds
         if (!text.empty() && text.back() != '\n') text += kLine;
-        text += "undone\t" + cleaningFolder + kLine;
-        FileResult written = platform.createFolders(place.folder, place.base);
-        if (written.ok) written = platform.replaceFile(list, bytesOf(text), place.base);
-        if (written.ok) return written;
-        result = written;
+        for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "\t" : "") + fields[i];
+        text += kLine;
+        result = platform.createFolders(place.folder, place.base);
+        if (result.ok) result = platform.replaceFile(list, bytesOf(text), place.base);
+        if (result.ok) return result;
     }
     return result;
+}
+
+std::vector<PutBackPlace> placesPutBack(Platform& platform) {
+    std::vector<PutBackPlace> places;
+    for (const std::vector<std::string>& fields : undoNotes(platform)) {
+        if (fields.size() != 4 || fields[0] != "put-back") continue;
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(fields[3].c_str(), &end, 10);
+        if (fields[3].empty() || *end != '\0') continue;
+        places.push_back({fields[1], fields[2], index});
+    }
+    return places;
+}
+
+FileResult notePutBack(Platform& platform, const PutBackPlace& place) {
+    return addUndoNote(platform, {"put-back", place.cleaning, place.relative, std::to_string(place.index)});
+}
+
+bool PutBackPlace::sameAs(const PutBackPlace& other) const {
+    return sameIgnoringAsciiCase(cleaning, other.cleaning) && relative == other.relative && index == other.index;
+}
+
+std::vector<LastCleaning> automaticCleanings(Platform& platform, const std::string& gameFolder) {
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    std::vector<LastCleaning> found;
+    for (LastCleaning& cleaning : openCleanings(platform))
+        if (cleaning.record.kind == BackupKind::Automatic && cleanedIn(cleaning.record, gameFolder, roots))
+            found.push_back(std::move(cleaning));
+    return found;
 }
 
 std::string afterCleaning(const std::string& relative) { return std::string("清理后\\") + relative; }

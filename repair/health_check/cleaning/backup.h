@@ -155,6 +155,24 @@ FileResult markUndone(Platform& platform, const std::string& cleaningFolder, con
 // of earlier versions have none.
 std::string afterCleaning(const std::string& relative);
 
+// Adds a line of `fields` to the list of undone cleanings of the first
+// backup place that can be written.
+FileResult addUndoNote(Platform& platform, const std::vector<std::string>& fields);
+
+// One place of a cleaning's file (an index into changedLines of the file as
+// it was and as the cleaning left it) that the player put back alone.
+struct PutBackPlace {
+    std::string cleaning;  // the cleaning's folder
+    std::string relative;  // the entry's path inside it
+    std::size_t index = 0;
+    bool sameAs(const PutBackPlace& other) const;
+};
+std::vector<PutBackPlace> placesPutBack(Platform& platform);
+FileResult notePutBack(Platform& platform, const PutBackPlace& place);
+
+// The automatic cleanings of `gameFolder` not yet undone, newest first.
+std::vector<LastCleaning> automaticCleanings(Platform& platform, const std::string& gameFolder);
+
 // A path inside a backup folder as the list shows it:
 // "VirtualStore\cstrike\x.cfg" is "cstrike\x.cfg（VirtualStore）".
 std::string shownName(const std::string& relative);

@@ -44,7 +44,8 @@ public:
           cleaning_(cleaning),
           gameFolder_(gameFolder),
           reachedByExec_(reachedByExec),
-          roots_(platform.virtualStoreRoots()) {}
+          roots_(platform.virtualStoreRoots()),
+          putBack_(placesPutBack(platform)) {}
 
     // Reads and decides; writes nothing.
     Plan plan(const BackupEntry& entry) {
@@ -85,12 +86,18 @@ public:
         // Written since (the game saves config.cfg at every exit): only the
         // lines the cleaning took, where they stood, and the rest of what is
         // there now stays as it is.
-        const std::optional<Bytes> linesBack = putBack(*plan.now, changedLines(*saved, *after));
+        // A place the player already put back alone is back.
+        const std::vector<ChangedLines> places = changedLines(*saved, *after);
+        std::vector<ChangedLines> left;
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (!wasPutBack({cleaning_.folder, entry.relative, i})) left.push_back(places[i]);
+        const std::optional<Bytes> linesBack = putBack(*plan.now, left);
         if (!linesBack) {
             plan.refused = true;
             return failedPlan(plan, text::changedSinceCleaning);
         }
         plan.content = *linesBack;
+        if (plan.content == *plan.now) plan.alreadyBack = *plan.attributesNow == entry.attributes;
         return plan;
     }
 
@@ -120,6 +127,12 @@ public:
     std::string beforeUndoFolder() const { return before_ && before_->holdsFiles() ? before_->path() : std::string(); }
 
 private:
+    bool wasPutBack(const PutBackPlace& place) const {
+        for (const PutBackPlace& done : putBack_)
+            if (done.sameAs(place)) return true;
+        return false;
+    }
+
     static Plan failedPlan(Plan plan, const std::string& reason) {
         plan.outcome = failed(plan.outcome, reason);
         return plan;
@@ -140,6 +153,7 @@ private:
     const std::string& gameFolder_;
     const std::vector<std::string>& reachedByExec_;
     const VirtualStoreRoots roots_;
+    const std::vector<PutBackPlace> putBack_;
     std::optional<BackupFolder> before_;
 };
 
@@ -258,6 +272,167 @@ std::string undoMessage(const UndoOutcome& outcome) {
     }
     if (!outcome.backupFolder.empty()) addSection(message, text::beforeUndoLead, kLine + outcome.backupFolder);
     if (!outcome.notMarked.empty()) addSection(message, text::notMarkedLead, kLine + outcome.notMarked);
+    return message;
+}
+
+}  // namespace halvorn::health
+
+namespace halvorn::health {
+namespace {
+
+std::string linesAsText(Platform& platform, const std::vector<Bytes>& lines) {
+    std::string text;
+    for (const Bytes& line : lines) {
+        Bytes bare = line;
+        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+        if (!text.empty()) text += " / ";
+        text += platform.bytesToText(bare);
+    }
+    return text;
+}
+
+// The places of one entry of a cleaning: its file as it was and as the
+// cleaning left it, compared line by line; nothing for a folder of an
+// earlier version, which kept only the first.
+std::optional<std::vector<ChangedLines>> placesOf(Platform& platform, const std::string& cleaning,
+                                                  const BackupEntry& entry) {
+    const std::optional<Bytes> saved = platform.readFile(cleaning + "\\" + entry.relative, kFileLimit);
+    const std::optional<Bytes> after = platform.readFile(cleaning + "\\" + afterCleaning(entry.relative), kFileLimit);
+    if (!saved || !after) return std::nullopt;
+    return changedLines(*saved, *after);
+}
+
+}  // namespace
+
+std::vector<TakenOut> takenOutByInterception(Platform& platform, const std::string& gameFolder) {
+    std::vector<TakenOut> rows;
+    if (gameFolder.empty()) return rows;
+    const std::vector<PutBackPlace> done = placesPutBack(platform);
+    std::size_t cleanings = 0;
+    for (const LastCleaning& cleaning : automaticCleanings(platform, gameFolder)) {
+        if (++cleanings > kAutomaticBackupsKept) break;
+        for (const BackupEntry& entry : cleaning.record.entries) {
+            const std::optional<std::vector<ChangedLines>> places = placesOf(platform, cleaning.folder, entry);
+            if (!places) continue;
+            for (std::size_t i = 0; i < places->size(); ++i) {
+                const PutBackPlace place{cleaning.folder, entry.relative, i};
+                bool already = false;
+                for (const PutBackPlace& d : done) already = already || d.sameAs(place);
+                if (already) continue;
+                rows.push_back({place, entry, cleaning.when, shownName(entry.relative),
+                                linesAsText(platform, (*places)[i].before)});
+            }
+        }
+    }
+    return rows;
+}
+
+UndoOutcome putBackTakenOut(Platform& platform, const std::string& gameFolder,
+                            const std::vector<std::string>& reachedByExec, const std::vector<TakenOut>& chosen) {
+    UndoOutcome outcome;
+    if (gameFolder.empty()) {
+        outcome.refused = text::noGameFolderForUndo;
+        return outcome;
+    }
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    std::optional<BackupFolder> before;
+    // One file at a time, each with every chosen place of it.
+    std::vector<bool> handled(chosen.size(), false);
+    for (std::size_t first = 0; first < chosen.size(); ++first) {
+        if (handled[first]) continue;
+        FileOutcome file;
+        file.file = chosen[first].file;
+        const std::optional<std::string> target = restoreTarget(chosen[first].entry, gameFolder, roots, reachedByExec);
+        std::vector<std::size_t> ofFile;
+        for (std::size_t i = first; i < chosen.size(); ++i) {
+            const std::optional<std::string> other = restoreTarget(chosen[i].entry, gameFolder, roots, reachedByExec);
+            if (!handled[i] && other == target) ofFile.push_back(i), handled[i] = true;
+        }
+        auto fail = [&](const std::string& reason, unsigned long code = 0) {
+            outcome.files.push_back(failed(file, reason, code));
+        };
+        if (!target) {
+            fail(text::notRestorable);
+            continue;
+        }
+        file.path = *target;
+        if (!sameIgnoringAsciiCase(*target, chosen[first].entry.original)) {
+            fail(text::recordDisagrees + chosen[first].entry.original);
+            continue;
+        }
+        const std::optional<FileAttributes> attributes = platform.fileAttributes(*target);
+        if (attributes && attributes->reparsePoint) {
+            fail(text::isLink);
+            continue;
+        }
+        const std::optional<Bytes> now = attributes ? platform.readFile(*target, kFileLimit) : std::nullopt;
+        if (!now) {
+            fail(attributes ? text::cannotRead : text::backupMissing);
+            continue;
+        }
+        // Each place from its own cleaning's copies, as an elevated run
+        // trusts them; every one must find its sure place, or none is put.
+        Bytes content = *now;
+        std::string problem;
+        for (const std::size_t i : ofFile) {
+            const TakenOut& row = chosen[i];
+            if (platform.elevated() && !trustedRecord(platform, row.place.cleaning)) {
+                problem = std::string(text::untrustedBackupLead) + row.place.cleaning;
+                break;
+            }
+            const std::optional<std::vector<ChangedLines>> places = placesOf(platform, row.place.cleaning, row.entry);
+            const std::optional<Bytes> back = places && row.place.index < places->size()
+                                                  ? putBack(content, {(*places)[row.place.index]})
+                                                  : std::nullopt;
+            if (!back) {
+                problem = text::changedSinceCleaning;
+                break;
+            }
+            content = *back;
+        }
+        if (!problem.empty()) {
+            fail(problem);
+            continue;
+        }
+        if (!before) {
+            FileResult why;
+            before = BackupFolder::create(platform, BackupKind::BeforeUndo, why);
+            if (!before) {
+                fail(text::noBackupFolder + why.reason, why.code);
+                continue;
+            }
+        }
+        const BackupEntry kept{*attributes, chosen[first].entry.relative, *target};
+        FileResult result = before->store(kept.relative, *now);
+        if (result.ok) result = before->add(kept);
+        if (!result.ok) {
+            fail(text::backupFailed + result.reason, result.code);
+            continue;
+        }
+        const std::string within = isVirtualStoreEntry(kept.relative) ? roots.localAppData : gameFolder;
+        result = platform.replaceFileIfUnchanged(*target, *now, content, within);
+        if (!result.ok) {
+            before->remove(kept);
+            fail(result.code == file_error::changedSinceRead ? text::changedDuringUndo : result.reason, result.code);
+            continue;
+        }
+        if (!plain(*attributes)) platform.setFileAttributes(*target, *attributes);
+        for (const std::size_t i : ofFile) {
+            const FileResult noted = notePutBack(platform, chosen[i].place);
+            if (!noted.ok) outcome.notMarked = noted.reason;
+        }
+        outcome.files.push_back(file);
+    }
+    outcome.backupFolder = before && before->holdsFiles() ? before->path() : std::string();
+    return outcome;
+}
+
+std::string putBackMessage(const UndoOutcome& outcome) {
+    if (!outcome.refused.empty()) return outcome.refused;
+    if (outcome.files.empty()) return text::nothingChosenToPutBack;
+    std::string message = undoMessage(outcome);
+    const std::string lead = text::restoredLead;
+    if (message.rfind(lead, 0) == 0) message = text::putBackLead + message.substr(lead.size());
     return message;
 }
 
