@@ -129,6 +129,7 @@ struct TakenOut {
     std::string when;     // of the cleaning
     std::string file;     // as the list shows it
     std::string content;  // the lines taken out, as text
+    std::string nowThere; // what the cleaning left in their place (a key's default bind); empty when nothing
 };
 
 // Every place the interception took out of `gameFolder` and that was put

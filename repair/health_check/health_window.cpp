@@ -100,7 +100,9 @@ void listTakenOut(Ui& window, const std::vector<TakenOut>& taken) {
     std::vector<ListRow> rows = window.rows(el::healthList);
     for (const TakenOut& t : taken) {
         ListRow row;
-        row.cells = {t.file, oneLine(t.content), health::text::takenOutWhen + t.when + health::text::takenOutTail};
+        std::string explanation = health::text::takenOutWhen + t.when;
+        if (!t.nowThere.empty()) explanation += health::text::restoredDefault + oneLine(t.nowThere);
+        row.cells = {t.file, oneLine(t.content), explanation + health::text::takenOutTail};
         row.checkable = true;
         row.checked = false;
         rows.push_back(std::move(row));

@@ -320,7 +320,7 @@ std::vector<TakenOut> takenOutByInterception(Platform& platform, const std::stri
                 for (const PutBackPlace& d : done) already = already || d.sameAs(place);
                 if (already) continue;
                 rows.push_back({place, entry, cleaning.when, shownName(entry.relative),
-                                linesAsText(platform, (*places)[i].before)});
+                                linesAsText(platform, (*places)[i].before), linesAsText(platform, (*places)[i].after)});
             }
         }
     }
