@@ -432,14 +432,11 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         other = self.game(name="other-install", files={AUTOEXEC: AUTOEXEC_CLEAN})
         program = self.start_with(game)
         self.wait_link(0)
-        # A cleaning of another install, newer than anything here.
-        elsewhere = program.install_dir / BACKUP / "29991231-235959"
-        (elsewhere / "cstrike").mkdir(parents=True)
-        (elsewhere / AUTOEXEC).write_bytes(AUTOEXEC_BYTES)
-        other_file = self.h.wine.windows_path(other / AUTOEXEC)
-        (elsewhere / BACKUP_RECORD).write_bytes(
-            f"halvorn-backup 1\r\nkind\tcleaning\r\nfile\t-\tcstrike\\autoexec.cfg\t{other_file}\r\n".encode("utf-8"))
+        # Found by the start's own scan (the link says when it reported): the player's.
+        (game / VALVE_AUTOEXEC).parent.mkdir(parents=True, exist_ok=True)
+        (game / VALVE_AUTOEXEC).write_bytes(b"retry\r\n")
         self.h.click_text(self.main(self.h.tree())["hwnd"], "启动拦截", timeout=STATUS_DEADLINE)
+        self.wait_link(1)
 
         (game / AUTOEXEC).write_bytes(AUTOEXEC_BYTES)
         self.h.wait_until(lambda t: (game / AUTOEXEC).read_bytes() == AUTOEXEC_CLEAN, GUARD_DEADLINE,
@@ -450,12 +447,20 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         (game / USERCONFIG).write_bytes(USERCONFIG_BYTES)
         self.h.wait_until(lambda t: (game / USERCONFIG).read_bytes() == USERCONFIG_CLEAN, GUARD_DEADLINE,
                           "the alias to be taken out")
+        # Then a cleaning of another install, newer than both.
+        newest = self.backups(program)[-1].name
+        elsewhere = program.install_dir / BACKUP / (newest[:15] + "-50")
+        (elsewhere / "cstrike").mkdir(parents=True)
+        (elsewhere / AUTOEXEC).write_bytes(AUTOEXEC_BYTES)
+        other_file = self.h.wine.windows_path(other / AUTOEXEC)
+        (elsewhere / BACKUP_RECORD).write_bytes(
+            f"halvorn-backup 1\r\nkind\tcleaning\r\nfile\t-\tcstrike\\autoexec.cfg\t{other_file}\r\n".encode("utf-8"))
 
         window = self.open_window()
-        listed = self.wait_rows(window, 2)
+        listed = self.wait_rows(window, 3)
         self.assertEqual([r["cells"][1] for r in listed["rows"]],
-                         ['alias go "connect 7.7.7.7:27015"', "connect 1.2.3.4:27015"])
-        self.assertEqual([r["check"] for r in listed["rows"]], [UNTICKED, UNTICKED])
+                         ["retry", 'alias go "connect 7.7.7.7:27015"', "connect 1.2.3.4:27015"])
+        self.assertEqual([r["check"] for r in listed["rows"][1:]], [UNTICKED, UNTICKED])
         tree = self.h.tree()
         note = [c for c in tree.controls(tree.top_by_hwnd(window["hwnd"])) if c["text"].startswith(UNDO_NOTE)]
         self.assertEqual(len(note), 1, "the window says which cleaning the undo undoes")
@@ -464,7 +469,9 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         self.h.screenshot("health-window-put-back", window["rect"])
 
         # The alias alone comes back; the connect stays out.
-        self.h.probe._call("tickrow", self.list_view(self.h.tree(), window)["hwnd"], "0", "1")
+        list_hwnd = self.list_view(self.h.tree(), window)["hwnd"]
+        self.h.probe._call("tickrow", list_hwnd, "0", "0")  # the player's own choice: left
+        self.h.probe._call("tickrow", list_hwnd, "1", "1")
         self.press(window, PUT_BACK)
         text, warned = self.answer_box()
         self.assertFalse(warned, text)
