@@ -483,7 +483,9 @@ TEST(HealthUndo, AfterTheGameRewroteAFileOnlyTheRemovedLinesGoBackOrNothingDoes)
             EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
         } else {
             EXPECT_TRUE(outcome.files.empty());
-            EXPECT_EQ(disk.files, beforeUndo) << "nothing written, no file of the cleaning";
+            auto written = disk.files;
+            written.erase(kBackups + "\\" + kUndoneListName);  // notes the try, which pruning heeds
+            EXPECT_EQ(written, beforeUndo) << "nothing written, no file of the cleaning";
             EXPECT_NE(outcome.refused.find("cstrike\\autoexec.cfg"), std::string::npos) << outcome.refused;
             EXPECT_NE(outcome.refused.find("找不到唯一的位置"), std::string::npos) << outcome.refused;
             EXPECT_TRUE(canUndoLastCleaning(disk, kGame));
@@ -597,6 +599,53 @@ TEST(HealthPutBack, OneRowTheInterceptionTookOutComesBackAloneAndTheUndoPutsBack
     EXPECT_EQ(str(restarted.files.at(kAutoexec)),
               "fps_max 100\r\necho hi\r\nconnect 1.1.1.1\r\nname me\r\nconnect 2.2.2.2\r\n");
     EXPECT_TRUE(takenOutByInterception(restarted, kGame).empty()) << "undone: nothing left taken out";
+}
+
+// Pruning keeps a cleaning whose undo is not finished, takes the before-undo
+// folders with the cleanings they belong to, and never touches the player's.
+TEST(HealthPruning, KeepsAHalfUndoneCleaningAndTakesBeforeUndoFoldersWithTheirCleaning) {
+    Disk disk;
+    const std::string kOwn = kBackups + "\\20261213-100000";
+    const std::string kHalf = kBackups + "\\20261213-100001";
+    const std::string kUndone = kBackups + "\\20261213-100002";
+    auto cleanAt = [&](const std::string& time, BackupKind kind, const std::string& hijack) {
+        disk.localTime = time;
+        disk.files[kAutoexec] = FakePlatform::bytes(hijack);
+        const Scan scan = scanGameFolder(disk, kGame);
+        cleanFindings(disk, scan, {0}, kind);
+    };
+    cleanAt("20261213-100000", BackupKind::Cleaning, "connect 1.1.1.1\r\n");
+    // The player's own, undone: its before-undo folder is his too.
+    disk.localTime = "20261213-100000";
+    undoLastCleaning(disk, kGame, {});
+    cleanAt("20261213-100001", BackupKind::Automatic, "connect 2.2.2.2\r\n");
+    disk.failingWrites[kAutoexec] = kHeld;
+    undoLastCleaning(disk, kGame, {});  // half undone: the game held the file
+    disk.failingWrites.clear();
+    disk.files[kAutoexec] = FakePlatform::bytes("connect 3.3.3.3\r\n");
+    disk.localTime = "20261213-100002";
+    {
+        const Scan scan = scanGameFolder(disk, kGame);
+        cleanFindings(disk, scan, {0}, BackupKind::Automatic);
+    }
+    undoLastCleaning(disk, kGame, {});  // undone whole, with its before-undo folder
+    std::map<std::string, std::string> beforeUndo;  // before-undo folder -> cleaning
+    for (const std::string& name : disk.listFolders(kBackups)) {
+        const auto record = recordIn(disk, kBackups + "\\" + name);
+        if (record && record->kind == BackupKind::BeforeUndo) beforeUndo[kBackups + "\\" + name] = record->of;
+    }
+    ASSERT_EQ(beforeUndo.size(), 3u);
+    for (int i = 0; i < static_cast<int>(kAutomaticBackupsKept); ++i)
+        cleanAt("20261214-" + std::to_string(100000 + i), BackupKind::Automatic,
+                "connect 4.4.4." + std::to_string(i) + "\r\n");
+
+    pruneAutomaticBackups(disk);
+
+    auto there = [&](const std::string& folder) { return disk.folderExists(folder); };
+    EXPECT_TRUE(there(kOwn)) << "the player's own";
+    EXPECT_TRUE(there(kHalf)) << "its undo is not finished";
+    EXPECT_FALSE(there(kUndone)) << "undone and beyond the newest kept";
+    for (const auto& [folder, of] : beforeUndo) EXPECT_EQ(there(folder), of != kUndone) << folder << " of " << of;
 }
 
 TEST(UndoTargets, OnlyFilesTheHealthCheckReadsAndNeverCode) {

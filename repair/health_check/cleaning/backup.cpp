@@ -165,6 +165,11 @@ std::string recordText(const BackupRecord& record) {
         text += entry.original;
         text += kLine;
     }
+    if (!record.of.empty()) {
+        text += "of\t";
+        text += record.of;
+        text += kLine;
+    }
     return text;
 }
 
@@ -181,6 +186,8 @@ std::optional<BackupRecord> parseRecord(const std::string& text) {
             kindKnown = false;
             for (const BackupKind kind : {BackupKind::Cleaning, BackupKind::Automatic, BackupKind::BeforeUndo})
                 if (fields[1] == kindName(kind)) record.kind = kind, kindKnown = true;
+        } else if (fields.size() == 2 && fields[0] == "of") {
+            record.of = fields[1];
         } else if (fields.size() == 4 && fields[0] == "file" && staysInside(fields[2]) && !fields[3].empty()) {
             record.entries.push_back({attributesFrom(fields[1]), fields[2], fields[3]});
         }
@@ -384,12 +391,28 @@ bool isUndone(Platform& platform, const std::string& folder) {
 }
 
 void pruneAutomaticBackups(Platform& platform) {
+    const std::vector<KnownFolder> known = knownFolders(platform);
+    std::vector<std::pair<std::string, BackupRecord>> records;
+    for (const KnownFolder& folder : known)
+        if (std::optional<BackupRecord> record = recordIn(platform, folder.path))
+            records.emplace_back(folder.path, std::move(*record));
+    std::vector<std::string> incomplete;
+    for (const std::vector<std::string>& fields : undoNotes(platform))
+        if (fields.size() == 2 && fields[0] == "undo-incomplete") incomplete.push_back(fields[1]);
     std::size_t automatic = 0;
-    for (const KnownFolder& folder : knownFolders(platform)) {
-        const std::optional<BackupRecord> record = recordIn(platform, folder.path);
-        if (!record || record->kind != BackupKind::Automatic) continue;
-        if (++automatic > kAutomaticBackupsKept) deleteTree(platform, folder.path, parentFolder(folder.path));
+    for (const auto& [folder, record] : records) {
+        if (record.kind != BackupKind::Automatic || ++automatic <= kAutomaticBackupsKept) continue;
+        // Half undone: what is left of it can still be put back.
+        if (named(incomplete, folder) && !isUndone(platform, folder)) continue;
+        deleteTree(platform, folder, parentFolder(folder));
+        for (const auto& [other, belonging] : records)
+            if (belonging.kind == BackupKind::BeforeUndo && sameIgnoringAsciiCase(belonging.of, folder))
+                deleteTree(platform, other, parentFolder(other));
     }
+}
+
+FileResult noteUndoIncomplete(Platform& platform, const std::string& folder) {
+    return addUndoNote(platform, {"undo-incomplete", folder});
 }
 
 FileResult markUndone(Platform& platform, const std::string& cleaningFolder, const std::string& beforeUndoFolder) {

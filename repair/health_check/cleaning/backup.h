@@ -15,6 +15,7 @@
 //   kind<TAB>before-undo  what an undo replaced
 //   file<TAB><attributes><TAB><path inside the folder><TAB><full original path>
 //   ...
+//   of<TAB><folder>       a before-undo folder's cleaning, pruned with it
 //
 // <attributes> are the letters R, H, S for read-only, hidden and system as
 // the file had them before it was changed, "-" for none. A file line is
@@ -58,6 +59,7 @@ struct BackupEntry {
 struct BackupRecord {
     BackupKind kind = BackupKind::Cleaning;
     std::vector<BackupEntry> entries;
+    std::string of;  // for a before-undo folder: the cleaning's folder it belongs to; may be empty
 };
 
 std::string recordText(const BackupRecord& record);
@@ -98,6 +100,10 @@ public:
     // Saves `content` at `relative` inside the folder as a new file and
     // reads it back; fails unless the copy is exact.
     FileResult store(const std::string& relative, const Bytes& content);
+
+    // A before-undo folder names the cleaning it belongs to (written with
+    // the next entry), so that pruning that cleaning prunes it too.
+    void belongsTo(const std::string& cleaningFolder) { record_.of = cleaningFolder; }
 
     // Adds `entry` to the record, or takes it out again.
     FileResult add(const BackupEntry& entry);
@@ -140,7 +146,10 @@ std::optional<BackupRecord> recordIn(Platform& platform, const std::string& fold
 inline constexpr std::size_t kAutomaticBackupsKept = 20;
 
 // Removes the folders of automatic cleanings beyond the newest
-// kAutomaticBackupsKept, with everything in them.
+// kAutomaticBackupsKept, with everything in them, and the before-undo
+// folders that belong to them; but never one whose undo was begun and not
+// finished (noteUndoIncomplete), and never a player's own cleaning or what
+// belongs to it.
 void pruneAutomaticBackups(Platform& platform);
 
 // Notes in the cleaning's folder that it was undone, and where what was
@@ -158,6 +167,10 @@ std::string afterCleaning(const std::string& relative);
 // Adds a line of `fields` to the list of undone cleanings of the first
 // backup place that can be written.
 FileResult addUndoNote(Platform& platform, const std::vector<std::string>& fields);
+
+// Notes that an undo of the cleaning in `folder` was tried and did not put
+// every file back: it is kept until undone.
+FileResult noteUndoIncomplete(Platform& platform, const std::string& folder);
 
 // One place of a cleaning's file (an index into changedLines of the file as
 // it was and as the cleaning left it) that the player put back alone.

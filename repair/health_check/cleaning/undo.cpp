@@ -143,6 +143,7 @@ private:
             FileResult why;
             before_ = BackupFolder::create(platform_, BackupKind::BeforeUndo, why);
             if (!before_) return FileResult::failure(text::noBackupFolder + why.reason, why.code);
+            before_->belongsTo(cleaning_.folder);
         }
         const FileResult stored = before_->store(entry.relative, content);
         return stored.ok ? before_->add(entry) : stored;
@@ -228,6 +229,7 @@ UndoOutcome undoLastCleaning(Platform& platform, const std::string& gameFolder,
     // anything is written: half a cleaning put back would be a guess too.
     if (!refusedFiles.empty()) {
         outcome.refused = text::undoRefusedLead + refusedFiles + kLine + kLine + text::undoRefusedAdvice;
+        noteUndoIncomplete(platform, last->folder);  // kept from pruning until it is undone
         return outcome;
     }
     bool everyFile = true;
@@ -241,6 +243,8 @@ UndoOutcome undoLastCleaning(Platform& platform, const std::string& gameFolder,
     if (everyFile) {
         const FileResult marked = markUndone(platform, last->folder, outcome.backupFolder);
         if (!marked.ok) outcome.notMarked = marked.reason;
+    } else {
+        noteUndoIncomplete(platform, last->folder);
     }
     return outcome;
 }
@@ -401,6 +405,7 @@ UndoOutcome putBackTakenOut(Platform& platform, const std::string& gameFolder,
                 fail(text::noBackupFolder + why.reason, why.code);
                 continue;
             }
+            before->belongsTo(chosen[first].place.cleaning);
         }
         const BackupEntry kept{*attributes, chosen[first].entry.relative, *target};
         FileResult result = before->store(kept.relative, *now);
