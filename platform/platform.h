@@ -260,6 +260,18 @@ public:
     // inside inheriting the same.
     virtual FileResult restrictToAdministrators(const std::string& path) = 0;
 
+    // Creates the folder `folder` (its parent must exist, inside `within`)
+    // already the administrators' own, as restrictToAdministrators leaves
+    // one: there is no moment in which an ordinary program could put
+    // something in it. Fails when anything is there already.
+    virtual FileResult createAdministratorsFolder(const std::string& folder, const std::string& within) = 0;
+
+    // The whole file at `path` (not a link), only when its own owner and
+    // rights say that only administrators can change it: both read through
+    // one handle, which shares reading alone, so the bytes are those of the
+    // item judged and nobody writes them meanwhile. Nothing otherwise.
+    virtual std::optional<Bytes> readAdministratorsFile(const std::string& path, std::size_t limit) = 0;
+
     // Work that may wait on the disk, kept off the windows' thread so that
     // the windows keep answering. Runs `job` on the program's one worker
     // thread, jobs one after another in the order given, then `done` on the

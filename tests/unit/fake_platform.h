@@ -274,6 +274,22 @@ public:
         administratorsOnly.push_back(path);
         return FileResult::success();
     }
+    FileResult createAdministratorsFolder(const std::string& folder, const std::string& within) override {
+        if (!isWithinFolder(folder, within)) return FileResult::failure("文件名、目录名或卷标语法不正确。", 123);
+        if (folderExists(folder) || files.count(folder)) return FileResult::failure("当文件已存在时，无法创建该文件。", 183);
+        if (underReadOnlyFolder(folder)) return denied();
+        log.push_back("create restricted " + folder);
+        folders.push_back(folder);
+        administratorsOnly.push_back(folder);
+        return FileResult::success();
+    }
+    std::optional<Bytes> readAdministratorsFile(const std::string& path, std::size_t limit) override {
+        log.push_back("read trusted " + path);
+        if (!onlyAdministratorsCanWrite(path)) return std::nullopt;
+        auto it = files.find(path);
+        if (it == files.end() || it->second.size() > limit || failingReads.count(path)) return std::nullopt;
+        return it->second;
+    }
     bool onlyAdministratorsCanWrite(const std::string& path) override {
         trustAsked.push_back(path);
         for (const auto& item : othersMayWrite)

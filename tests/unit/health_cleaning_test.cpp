@@ -868,20 +868,34 @@ TEST(HealthUndo, AnElevatedRunsOwnBackupsAreTheAdministratorsOwnSoItsUndoTrustsT
     const Scan scan = scanGameFolder(disk, kGame);
     cleanFindings(disk, scan, tickedByDefault(scan));
     const std::string folder = kBackups + "\\20261213-101500";
-    const std::size_t restricted = positionIn(disk.log, "restrict " + folder);
-    ASSERT_LT(restricted, disk.log.size()) << "the folder was not made the administrators' own";
+    const std::size_t restricted = positionIn(disk.log, "create restricted " + folder);
+    ASSERT_LT(restricted, disk.log.size()) << "the folder was not made the administrators' own as it was made";
     EXPECT_LT(restricted, positionIn(disk.log, "create " + folder + "\\" + kRecordName)) << "before anything goes in";
     disk.localTime = "20261213-101600";
+    disk.log.clear();
 
     const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
     ASSERT_EQ(outcome.files.size(), 3u) << outcome.refused;
     for (const FileOutcome& file : outcome.files) EXPECT_TRUE(file.ok) << file.reason;
     EXPECT_EQ(disk.files.at(kAutoexec), original.at(kAutoexec));
+    // Every saved file is judged by its own rights as it is read, never by
+    // the folder above it, nor read again by its path; the record used is
+    // read so too (the plain read only finds which cleaning is the last).
+    for (const std::string& step : disk.log) {
+        const bool ofTheBackup = step.find(" " + folder + "\\") != std::string::npos &&
+                                 step.find(kRecordName) == std::string::npos;
+        if (ofTheBackup && step.rfind("read ", 0) == 0) EXPECT_EQ(step.rfind("read trusted ", 0), 0u) << step;
+    }
+    EXPECT_LT(positionIn(disk.log, "read trusted " + folder + "\\" + kRecordName), disk.log.size());
+    EXPECT_LT(positionIn(disk.log, "read trusted " + folder + "\\cstrike\\autoexec.cfg"), disk.log.size());
 
     Disk normal;
     const Scan again = scanGameFolder(normal, kGame);
     cleanFindings(normal, again, tickedByDefault(again));
-    for (const std::string& step : normal.log) EXPECT_EQ(step.rfind("restrict ", 0), std::string::npos) << step;
+    for (const std::string& step : normal.log) {
+        EXPECT_EQ(step.rfind("restrict ", 0), std::string::npos) << step;
+        EXPECT_EQ(step.rfind("create restricted ", 0), std::string::npos) << step;
+    }
 }
 
 TEST(BackupRecord, ReadsWhatItWritesAndNothingThatLeavesItsFolder) {

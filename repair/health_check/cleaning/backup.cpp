@@ -227,13 +227,18 @@ std::optional<BackupFolder> BackupFolder::create(Platform& platform, BackupKind 
         // in the same second finds it there and moves on to the next name.
         for (FolderKey name = key; name.number < key.number + 20; ++name.number) {
             const std::string folder = place.folder + "\\" + name.name();
-            why = platform.createFolders(folder, place.base);
-            if (!why.ok) break;
             // An elevated undo trusts only a folder no ordinary program could
             // have written (undo.cpp): an elevated run's own backups are made
-            // so before anything goes in. Should that fail, the backup still
-            // serves, and its undo asks for a normal start.
-            if (platform.elevated()) platform.restrictToAdministrators(folder);
+            // the administrators' own in the same call that makes them, so
+            // nothing can be put in before.
+            if (platform.elevated()) {
+                why = platform.createFolders(place.folder, place.base);
+                if (why.ok) why = platform.createAdministratorsFolder(folder, place.base);
+                if (!why.ok && alreadyThere(why)) continue;  // another program's in this second
+            } else {
+                why = platform.createFolders(folder, place.base);
+            }
+            if (!why.ok) break;
             why = platform.createNewFile(folder + "\\" + kRecordName, record, place.base);
             if (why.ok) return BackupFolder(platform, folder, place.base, kind);
             if (!alreadyThere(why)) break;

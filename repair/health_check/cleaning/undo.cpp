@@ -14,6 +14,13 @@ constexpr const char* kLine = "\r\n";
 
 bool plain(const FileAttributes& a) { return !a.readOnly && !a.hidden && !a.system; }
 
+// A file of a backup folder. An elevated run takes it only when its own
+// owner and rights say no ordinary program could have written it, judged
+// and read through one handle.
+std::optional<Bytes> readSaved(Platform& platform, const std::string& path) {
+    return platform.elevated() ? platform.readAdministratorsFile(path, kFileLimit) : platform.readFile(path, kFileLimit);
+}
+
 // Where an entry goes back to and the folder its write must stay inside, so
 // that no link placed below it since the cleaning can steer the write: the
 // local app data folder for a VirtualStore copy, the game folder for the
@@ -62,7 +69,7 @@ public:
         plan.target = {*derived, isVirtualStoreEntry(entry.relative) ? roots_.localAppData : gameFolder_};
         outcome.path = plan.target.path;
 
-        const std::optional<Bytes> saved = platform_.readFile(cleaning_.folder + "\\" + entry.relative, kFileLimit);
+        const std::optional<Bytes> saved = readSaved(platform_, cleaning_.folder + "\\" + entry.relative);
         if (!saved) return failedPlan(plan, text::backupMissing);
         plan.content = *saved;
         plan.attributes = entry.attributes;
@@ -80,8 +87,7 @@ public:
         }
         // As the cleaning left it: the whole file goes back. A folder of an
         // earlier version has no copy to tell; it goes back whole, as then.
-        const std::optional<Bytes> after =
-            platform_.readFile(cleaning_.folder + "\\" + afterCleaning(entry.relative), kFileLimit);
+        const std::optional<Bytes> after = readSaved(platform_, cleaning_.folder + "\\" + afterCleaning(entry.relative));
         if (!after || *after == *plan.now) return plan;
         // Written since (the game saves config.cfg at every exit): only the
         // lines the cleaning took, where they stood, and the rest of what is
@@ -186,8 +192,12 @@ std::vector<std::string> savedItems(Platform& platform, const std::string& folde
 // record are found to be an administrator's alone, and the saved files it
 // names found so too; nothing when anything is not.
 std::optional<BackupRecord> trustedRecord(Platform& platform, const std::string& folder) {
-    if (!firstUntrusted(platform, {folder, folder + "\\" + kRecordName}).empty()) return std::nullopt;
-    std::optional<BackupRecord> record = recordIn(platform, folder);
+    if (!platform.onlyAdministratorsCanWrite(folder)) return std::nullopt;
+    // The record's rights and bytes through one handle: what is used is
+    // what was judged.
+    const std::optional<Bytes> bytes = platform.readAdministratorsFile(folder + "\\" + kRecordName, kFileLimit);
+    if (!bytes) return std::nullopt;
+    std::optional<BackupRecord> record = parseRecord(std::string(bytes->begin(), bytes->end()));
     if (!record || !firstUntrusted(platform, savedItems(platform, folder, *record)).empty()) return std::nullopt;
     return record;
 }
@@ -209,7 +219,7 @@ UndoOutcome undoLastCleaning(Platform& platform, const std::string& gameFolder,
     std::optional<LastCleaning> last = lastCleaning(platform, gameFolder);
     if (!last) return outcome;
     if (platform.elevated()) {
-        // Checked first, then read again: what is used is what was checked.
+        // The record as judged; each saved file is judged again as it is read.
         std::optional<BackupRecord> record = trustedRecord(platform, last->folder);
         if (!record) {
             outcome.refused = std::string(text::untrustedBackupLead) + kLine + last->folder + kLine + kLine +
@@ -300,8 +310,8 @@ std::string linesAsText(Platform& platform, const std::vector<Bytes>& lines) {
 // earlier version, which kept only the first.
 std::optional<std::vector<ChangedLines>> placesOf(Platform& platform, const std::string& cleaning,
                                                   const BackupEntry& entry) {
-    const std::optional<Bytes> saved = platform.readFile(cleaning + "\\" + entry.relative, kFileLimit);
-    const std::optional<Bytes> after = platform.readFile(cleaning + "\\" + afterCleaning(entry.relative), kFileLimit);
+    const std::optional<Bytes> saved = readSaved(platform, cleaning + "\\" + entry.relative);
+    const std::optional<Bytes> after = readSaved(platform, cleaning + "\\" + afterCleaning(entry.relative));
     if (!saved || !after) return std::nullopt;
     return changedLines(*saved, *after);
 }
