@@ -909,6 +909,28 @@ TEST(ReplaceFileIfUnchanged, AFileHeldOpenIsRefusedAsHeldAndLeftAsItWas) {
     EXPECT_EQ(listFolder(folder), std::set<std::string>{"config.cfg"});
 }
 
+TEST(AdministratorsFiles, AreJudgedAndReadThroughOneHandleAndWineIsTrustedOnlyWhenSaid) {
+    EXPECT_TRUE(halvorn::win32::runningUnderWine()) << "these tests run under Wine";
+    const std::string folder = makeFolder("administrators-files");
+    ASSERT_FALSE(folder.empty());
+    const std::string made = folder + "\\20261213-101500";
+    const FileResult created = halvorn::win32::createAdministratorsFolder(made, folder);
+    ASSERT_TRUE(created.ok) << created.reason;
+    EXPECT_EQ(halvorn::win32::createAdministratorsFolder(made, folder).code, static_cast<unsigned long>(ERROR_ALREADY_EXISTS))
+        << "never over a folder already there";
+    EXPECT_FALSE(halvorn::win32::createAdministratorsFolder(folder + "\\..\\elsewhere", made).ok);
+    const std::string file = made + "\\record.txt";
+    const Bytes content = bytesOf("halvorn-backup 1\r\n");
+    ASSERT_TRUE(writeRaw(file, content));
+    // Wine reads back no security of its own: judged by it, nothing is trusted.
+    EXPECT_FALSE(halvorn::win32::readAdministratorsFile(file, 1024).has_value());
+    const std::optional<Bytes> trusted = halvorn::win32::readAdministratorsFile(file, 1024, true);
+    ASSERT_TRUE(trusted.has_value());
+    EXPECT_TRUE(sameBytes(trusted, content));
+    EXPECT_FALSE(halvorn::win32::readAdministratorsFile(file, 4, true).has_value()) << "larger than the limit";
+    EXPECT_FALSE(halvorn::win32::readAdministratorsFile(made, 1024, true).has_value()) << "a folder is no file";
+}
+
 // ---------------------------------------------------------------------------
 // pathExistsAnsi
 
