@@ -61,7 +61,7 @@ inline constexpr const char* changedSinceCleaning =
 inline constexpr const char* changedDuringUndo = "撤销时游戏正好改写了这个文件，本程序没有覆盖它";
 inline constexpr const char* undoRefusedLead = "这次清理没有撤销，所有文件都没有改动：";
 inline constexpr const char* undoRefusedAdvice =
-    "整个文件恢复会丢掉游戏后来保存的内容，本程序不会这样做。需要的那几行可以在列表里勾选后点“恢复所选”，或从备份文件夹里手动复制。";
+    "整个文件恢复会丢掉游戏后来保存的内容，本程序不会这样做。需要的内容可以从备份文件夹里手动复制；拦截时自动清理的行，也可以在列表里勾选后点“恢复所选”单独恢复。";
 inline constexpr const char* notMarkedLead = "文件都已恢复，但无法记下“已撤销”（备份文件夹不能写入）：";
 inline constexpr const char* undoAgainHint = "解决上述问题后可再次点“撤销上次清理”。";
 
