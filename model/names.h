@@ -54,8 +54,12 @@ inline constexpr const char* iconCredit = "标签3";
 // health check window
 inline constexpr const char* healthSummary = "体检结果";
 inline constexpr const char* healthList = "体检列表";
+// Which cleaning the undo button undoes, and the cleanings of folders no
+// longer chosen.
+inline constexpr const char* undoNote = "撤销说明";
 inline constexpr const char* cleanButton = "清理按钮";
 inline constexpr const char* undoButton = "撤销按钮";
+inline constexpr const char* putBackButton = "恢复按钮";
 inline constexpr const char* copyButton = "复制按钮";
 inline constexpr const char* closeButton = "关闭按钮";
 

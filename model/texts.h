@@ -95,6 +95,8 @@ inline constexpr const char* folderInFilesPlace = "这里是一个同名的文�
 inline constexpr const char* interceptionFolderInPlace = "拦截未生效：同名的是文件夹";
 inline constexpr const char* adviceFolderInPlace =
     "建议：游戏的菜单文件所在位置有一个同名文件夹，请检查后手动删除或改名，本程序不删除文件夹。";
+inline constexpr const char* fileChangedSinceRead = "读取之后文件又被其他程序改写过，本程序没有覆盖它";
+inline constexpr const char* replacedFileAside = "原文件未能移回原名，它现在在：";
 inline constexpr const char* fileChangedWhileWaiting = "检查之后文件又被其他程序改写过，本程序没有覆盖它";
 inline constexpr const char* adviceChangedWhileWaiting = "建议：请先退出游戏，再试一次。";
 inline constexpr const char* alreadyRunningAsAdministrator =
@@ -118,6 +120,7 @@ inline constexpr const char* columnExplanation = "说明";
 inline constexpr const char* cleanSelected = "清理所选";
 inline constexpr const char* undoLastCleaning = "撤销上次清理";
 inline constexpr const char* copyReport = "复制报告";
+inline constexpr const char* putBackSelected = "恢复所选";
 inline constexpr const char* close = "关闭";
 inline constexpr const char* nothingFound = "未发现流氓改动";
 // "发现 N 处流氓改动。…"

@@ -104,13 +104,15 @@ WindowDef buildHealthWindow() {
     w.elements = {
         {frame, Kind::Frame, nullptr, kNoPage, {0, 0, 740, 400}, true, text::healthCheck, kBlack, kDefault, 0},
         {healthSummary, Kind::Label, nullptr, kNoPage, {14, 40, 712, 20}, true, text::nothingFound, 0xFF000000u, kDefault, 0},
-        {healthList, Kind::ListView, nullptr, kNoPage, {14, 64, 712, 280}, true, "", 0xFF000000u, kDefault, 0},
+        {healthList, Kind::ListView, nullptr, kNoPage, {14, 64, 712, 244}, true, "", 0xFF000000u, kDefault, 0},
+        {undoNote, Kind::Label, nullptr, kNoPage, {14, 312, 712, 38}, true, "", 0xFF000000u, kDefault, 0},
         {cleanButton, Kind::Button, nullptr, kNoPage, {14, 356, 100, 30}, true, text::cleanSelected, kBlack, kDefault, 0},
         {undoButton, Kind::Button, nullptr, kNoPage, {124, 356, 110, 30}, true, text::undoLastCleaning, kBlack, kDefault, 0},
-        {copyButton, Kind::Button, nullptr, kNoPage, {244, 356, 100, 30}, true, text::copyReport, kBlack, kDefault, 0},
+        {putBackButton, Kind::Button, nullptr, kNoPage, {244, 356, 100, 30}, true, text::putBackSelected, kBlack, kDefault, 0},
+        {copyButton, Kind::Button, nullptr, kNoPage, {354, 356, 100, 30}, true, text::copyReport, kBlack, kDefault, 0},
         {closeButton, Kind::Button, nullptr, kNoPage, {626, 356, 100, 30}, true, text::close, kBlack, kDefault, 0},
     };
-    w.focusOrder = {stop(healthList), stop(cleanButton), stop(undoButton), stop(copyButton), stop(closeButton)};
+    w.focusOrder = {stop(healthList), stop(cleanButton), stop(undoButton), stop(putBackButton), stop(copyButton), stop(closeButton)};
     // The verdict changes after every cleaning; a person who cannot see it
     // must still hear it.
     w.liveLabels = {healthSummary};

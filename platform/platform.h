@@ -86,6 +86,9 @@ namespace file_error {
 inline constexpr unsigned long changedWhileWaiting = 0x20000001ul;
 // A folder stands where the file to delete is.
 inline constexpr unsigned long folderInFilesPlace = 0x20000002ul;
+// The file no longer holds the bytes a replace was computed from: another
+// program (the game) wrote it since it was read, and that write stands.
+inline constexpr unsigned long changedSinceRead = 0x20000003ul;
 }  // namespace file_error
 
 struct VirtualStoreRoots {
@@ -205,6 +208,18 @@ public:
     // file_error::changedWhileWaiting rather than put back older bytes.
     virtual FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) = 0;
 
+    // Puts `content` at `path` only in place of exactly `expected` (the
+    // bytes it was computed from and backed up; nothing: no file may be
+    // there), atomically, as replaceFile. The file is compared while no one
+    // can write it, set aside and the new one moved in without replacing
+    // anything: a write of another program (the game) that comes in
+    // between stands, whole, and this call fails with
+    // file_error::changedSinceRead, as it does when the bytes differ. The
+    // game's own write is kept out only for as long as the compare and a
+    // rename take. The attributes of the old file are not carried over.
+    virtual FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                              const Bytes& content, const std::string& within) = 0;
+
     // Creates `folder` and every missing folder above it up to `base`,
     // which must contain it. Creates nothing outside `base`.
     virtual FileResult createFolders(const std::string& folder, const std::string& base) = 0;
@@ -308,6 +323,18 @@ public:
     // system, read by users, nothing inherited from above, and what is made
     // inside inheriting the same.
     virtual FileResult restrictToAdministrators(const std::string& path) = 0;
+
+    // Creates the folder `folder` (its parent must exist, inside `within`)
+    // already the administrators' own, as restrictToAdministrators leaves
+    // one: there is no moment in which an ordinary program could put
+    // something in it. Fails when anything is there already.
+    virtual FileResult createAdministratorsFolder(const std::string& folder, const std::string& within) = 0;
+
+    // The whole file at `path` (not a link), only when its own owner and
+    // rights say that only administrators can change it: both read through
+    // one handle, which shares reading alone, so the bytes are those of the
+    // item judged and nobody writes them meanwhile. Nothing otherwise.
+    virtual std::optional<Bytes> readAdministratorsFile(const std::string& path, std::size_t limit) = 0;
 
     // Work that may wait on the disk, kept off the windows' thread so that
     // the windows keep answering. Runs `job` on the program's one worker

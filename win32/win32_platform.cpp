@@ -116,6 +116,11 @@ FileResult Win32Platform::replaceFile(const std::string& path, const Bytes& cont
     return replaceFileAtomically(path, content, within);
 }
 
+FileResult Win32Platform::replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                                 const Bytes& content, const std::string& within) {
+    return win32::replaceFileIfUnchanged(path, expected, content, within);
+}
+
 FileResult Win32Platform::createFolders(const std::string& folder, const std::string& base) {
     return createFoldersWithin(folder, base);
 }
@@ -262,21 +267,36 @@ unsigned long long folderIdentity(const std::string& path) {
 
 }  // namespace
 
-bool Win32Platform::onlyAdministratorsCanWrite(const std::string& path) {
-    // A folder this run restricted itself, still the same folder, holds what
-    // was set then: no need to read it back. (Wine accepts the setting but
-    // reports its own default, so reading back would refuse every backup
-    // there.) A folder renamed away and another put in its place is told by
-    // its identity, and read as any other.
+// Under Wine only: a folder this run restricted itself, still the same
+// folder, holds what was set then. Wine accepts the setting but reports its
+// own default when it is read back, so reading back would refuse every
+// backup there. On Windows each item's own owner and rights are read: a
+// folder planted inside keeps its own, whatever its parent says.
+bool Win32Platform::madeByThisRunUnderWine(const std::string& path) {
+    if (!runningUnderWine()) return false;
     for (const RestrictedFolder& folder : restrictedByThisRun_)
         if (isWithinFolder(path, folder.path) && folder.identity != 0 && folderIdentity(folder.path) == folder.identity)
             return true;
-    return onlyAdministratorsCanWriteItem(path);
+    return false;
+}
+
+bool Win32Platform::onlyAdministratorsCanWrite(const std::string& path) {
+    return madeByThisRunUnderWine(path) || onlyAdministratorsCanWriteItem(path);
+}
+
+std::optional<Bytes> Win32Platform::readAdministratorsFile(const std::string& path, std::size_t limit) {
+    return win32::readAdministratorsFile(path, limit, madeByThisRunUnderWine(path));
 }
 
 FileResult Win32Platform::restrictToAdministrators(const std::string& path) {
     FileResult result = restrictFolderToAdministrators(path);
     if (result.ok) restrictedByThisRun_.push_back({path, folderIdentity(path)});
+    return result;
+}
+
+FileResult Win32Platform::createAdministratorsFolder(const std::string& folder, const std::string& within) {
+    FileResult result = win32::createAdministratorsFolder(folder, within);
+    if (result.ok) restrictedByThisRun_.push_back({folder, folderIdentity(folder)});
     return result;
 }
 

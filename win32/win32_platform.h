@@ -24,6 +24,10 @@ public:
     FileRead readFileWithReason(const std::string& path, std::size_t limit) override;
     FileResult deleteFile(const std::string& path, const std::string& within) override;
     FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override;
+    FileResult createAdministratorsFolder(const std::string& folder, const std::string& within) override;
+    std::optional<Bytes> readAdministratorsFile(const std::string& path, std::size_t limit) override;
+    FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                      const Bytes& content, const std::string& within) override;
 
     FileResult createFolders(const std::string& folder, const std::string& base) override;
     bool fileExists(const std::string& path) override;
@@ -64,6 +68,7 @@ public:
     void endSession();
 
 private:
+    bool madeByThisRunUnderWine(const std::string& path);
     HWND owner() const;
 
     Art& art_;

@@ -49,6 +49,16 @@ inline constexpr const char* backupMismatch = "备份写入后读回的内容与
 inline constexpr const char* cannotRead = "无法读取此文件";
 inline constexpr const char* attributesNotRestored = "内容已恢复，但只读、隐藏或系统属性未能恢复：";
 
+inline constexpr const char* undoWillUndo = "“撤销上次清理”将撤销 ";
+inline constexpr const char* automaticCleaning = " 拦截时的自动清理";
+inline constexpr const char* playersCleaning = " 你自己的清理";
+inline constexpr const char* otherFoldersLead = "以前选择的游戏文件夹还有未撤销的清理：";
+inline constexpr const char* otherFoldersTail = "（选回该文件夹后才能撤销）";
+inline constexpr const char* putBackLead = "已恢复所选的内容，涉及以下文件：";
+inline constexpr const char* nothingChosenToPutBack = "没有选中可以恢复的项目（列表最后标着“拦截时已自动清理”的行）。";
+inline constexpr const char* takenOutWhen = "拦截时已自动清理（";
+inline constexpr const char* takenOutTail = "），勾选后点“恢复所选”可单独恢复";
+inline constexpr const char* puttingBack = "正在恢复所选，请稍候……";
 inline constexpr const char* nothingToUndo = "没有可以撤销的清理。";
 inline constexpr const char* restoredLead = "已撤销上次清理，恢复了以下文件：";
 inline constexpr const char* notRestoredLead = "以下文件未能恢复：";
@@ -61,6 +71,13 @@ inline constexpr const char* untrustedBackupLead =
     "本程序正以管理员身份运行，而普通程序也能改动以下备份文件夹，为安全起见，本次不从它撤销：";
 inline constexpr const char* untrustedBackupAdvice =
     "请关闭本程序，以普通方式（不要“以管理员身份运行”）重新打开它，再点“撤销上次清理”。";
+inline constexpr const char* changedSinceCleaning =
+    "清理之后游戏又改写过这个文件，被删去的内容在原来的前后行之间找不到唯一的位置";
+inline constexpr const char* changedDuringUndo = "撤销时游戏正好改写了这个文件，本程序没有覆盖它";
+inline constexpr const char* undoRefusedLead = "这次清理没有撤销，所有文件都没有改动：";
+inline constexpr const char* undoRefusedAdvice =
+    "整个文件恢复会丢掉游戏后来保存的内容，本程序不会这样做。需要的内容可以从备份文件夹里手动复制；拦截时自动清理的行，也可以在列表里勾选后点“恢复所选”单独恢复。";
+inline constexpr const char* notMarkedLead = "文件都已恢复，但无法记下“已撤销”（备份文件夹不能写入）：";
 inline constexpr const char* undoAgainHint = "解决上述问题后可再次点“撤销上次清理”。";
 
 }  // namespace halvorn::health::text

@@ -108,18 +108,26 @@ std::string cleaningMessage(const CleaningOutcome& outcome);
 // cleaning/backup.h: the last cleaning is the newest folder whose record is
 // a cleaning that changed a file; an undo that put back every file marks it
 // undone, one that could not leaves it to be finished later.
-bool canUndoLastCleaning(Platform& platform);
+// Only cleanings of `gameFolder`, the folder chosen now, count.
+bool canUndoLastCleaning(Platform& platform, const std::string& gameFolder);
 
 struct UndoOutcome {
     std::vector<FileOutcome> files;
     std::string backupFolder;   // where what was there before the undo went
     std::string refused;        // why nothing was tried at all, with advice; empty when it was
+    std::string notMarked;      // every file is back, but why that could not be noted; empty when it was
 };
 
-// Puts back every file of the last cleaning byte for byte with its
-// attributes, after backing up what is there now (into a folder of its own,
-// which is never undone itself). A file that is already as it was is left
-// alone; one that cannot be kept first is not touched.
+// Puts back every file of the last cleaning of `gameFolder` byte for byte
+// with its attributes, after backing up what is there now (into a folder of
+// its own, which is never undone itself). A file that is already as it was
+// is left alone; one that cannot be kept first is not touched. A file
+// written since the cleaning (neither as it was nor as the cleaning left
+// it) gets back only the lines the cleaning changed, each where it stood
+// among the same neighbouring lines; when any such place is not found
+// exactly once, nothing at all is written and the undo is refused with the
+// files and the reason. Every write replaces only the bytes read and kept:
+// a write of the game's in between stands, and that file is reported.
 //
 // Where a file goes back to is derived, never read from the record: the
 // game folder chosen now (`gameFolder`) or its VirtualStore twin, plus the
@@ -132,6 +140,32 @@ struct UndoOutcome {
 UndoOutcome undoLastCleaning(Platform& platform, const std::string& gameFolder,
                              const std::vector<std::string>& reachedByExec);
 std::string undoMessage(const UndoOutcome& outcome);
+
+// One place the interception took out, in a cleaning not undone: a row the
+// player can tick and put back alone.
+struct TakenOut {
+    PutBackPlace place;
+    BackupEntry entry;
+    std::string when;     // of the cleaning
+    std::string file;     // as the list shows it
+    std::string content;  // the lines taken out, as text
+    std::string nowThere; // what the cleaning left in their place (a key's default bind); empty when nothing
+};
+
+// Every place the interception took out of `gameFolder` and that was put
+// back neither alone nor by an undo, newest cleaning first (found from the
+// backups: after a restart too).
+std::vector<TakenOut> takenOutByInterception(Platform& platform, const std::string& gameFolder);
+
+// Puts back only the chosen places, each where it stood among the same
+// neighbouring lines (where a key's default bind took its line's place, the
+// line takes it back), after keeping each file as it is now in a
+// before-undo folder. A file where any chosen place has no sure place is
+// left as it is, and told. Each place put back is noted, so that it is
+// neither listed nor undone again.
+UndoOutcome putBackTakenOut(Platform& platform, const std::string& gameFolder,
+                            const std::vector<std::string>& reachedByExec, const std::vector<TakenOut>& chosen);
+std::string putBackMessage(const UndoOutcome& outcome);
 
 // The whole list as plain text, one finding a line: file, line number,
 // content, explanation. What a player pastes into a forum.

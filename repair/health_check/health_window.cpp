@@ -94,14 +94,19 @@ void keepPlayersTicks(Ui& window, const std::vector<ListRow>& before) {
     window.setRows(el::healthList, std::move(rows));
 }
 
-// What the interception took out by itself last, after the scan's rows:
-// no tick box, and what brings it back.
-void listTakenOut(Ui& window, const std::vector<Finding>& taken) {
+// What the interception took out by itself, after the scan's rows: each
+// can be ticked and put back alone; none is ticked to begin with.
+void listTakenOut(Ui& window, const std::vector<TakenOut>& taken) {
+    window.setDisabled(el::putBackButton, taken.empty());
     if (taken.empty()) return;
     std::vector<ListRow> rows = window.rows(el::healthList);
-    for (const Finding& f : taken) {
+    for (const TakenOut& t : taken) {
         ListRow row;
-        row.cells = {shownFile(f), oneLine(f.content), f.explanation + health::text::takenOutByGuard};
+        std::string explanation = health::text::takenOutWhen + t.when;
+        if (!t.nowThere.empty()) explanation += health::text::restoredDefault + oneLine(t.nowThere);
+        row.cells = {t.file, oneLine(t.content), explanation + health::text::takenOutTail};
+        row.checkable = true;
+        row.checked = false;
         rows.push_back(std::move(row));
     }
     window.setRows(el::healthList, std::move(rows));
@@ -143,6 +148,7 @@ void showBusy(Ui& window, const char* what) {
     window.setCaption(el::healthSummary, what);
     window.setDisabled(el::cleanButton, true);
     window.setDisabled(el::undoButton, true);
+    window.setDisabled(el::putBackButton, true);
     window.setDisabled(el::copyButton, true);
 }
 
@@ -154,13 +160,38 @@ struct Look {
     bool correct = false;
     Scan scan;
     bool canUndo = false;
+    std::string undoNote;  // which cleaning the undo button undoes, and those of other folders
+    std::vector<TakenOut> takenOut;  // what the interception took out, each to put back alone
 };
+
+// What the undo button would undo now: when, and whose cleaning it was;
+// then the folders chosen before that still have cleanings, by name, since
+// only choosing one of them again undoes those.
+std::string undoNoteFor(Platform& platform, const std::string& gameFolder) {
+    std::string note;
+    if (const std::optional<LastCleaning> last = lastCleaning(platform, gameFolder)) {
+        note = health::text::undoWillUndo + last->when +
+               (last->record.kind == BackupKind::Automatic ? health::text::automaticCleaning
+                                                          : health::text::playersCleaning);
+    }
+    const std::vector<std::string> others = otherCleanedFolders(platform, gameFolder);
+    if (!others.empty()) {
+        if (!note.empty()) note += "。";
+        note += health::text::otherFoldersLead;
+        for (std::size_t i = 0; i < others.size(); ++i) note += (i ? "、" : "") + others[i];
+        note += health::text::otherFoldersTail;
+    }
+    return note;
+}
 
 Look lookAt(Platform& platform, const std::string& folder) {
     Look look;
     look.correct = isGameDirectory(folder, platform);
     if (look.correct) look.scan = scanGameFolder(platform, folder);
-    look.canUndo = canUndoLastCleaning(platform);
+    const std::string cleanedFolder = look.correct ? folder : std::string();
+    look.canUndo = canUndoLastCleaning(platform, cleanedFolder);
+    look.undoNote = undoNoteFor(platform, cleanedFolder);
+    look.takenOut = takenOutByInterception(platform, cleanedFolder);
     return look;
 }
 
@@ -186,6 +217,7 @@ struct Undone {
 struct HealthCheck::Session {
     Ui window{healthWindowDef()};
     Scan shown;
+    std::vector<TakenOut> takenOut;  // the rows after the scan's
     bool busy = false;
 
     void show(HealthCheck& health, Ui& main, const std::string& folder, Look look) {
@@ -193,7 +225,9 @@ struct HealthCheck::Session {
         const std::vector<ListRow> before = window.rows(el::healthList);
         shown = std::move(look.scan);
         showScan(window, shown, look.correct, look.canUndo);
-        if (look.correct) listTakenOut(window, health.guardShown_.lastTaken);
+        window.setCaption(el::undoNote, look.undoNote);
+        takenOut = std::move(look.takenOut);
+        listTakenOut(window, takenOut);
         keepPlayersTicks(window, before);
     }
 };
@@ -346,6 +380,41 @@ void HealthCheck::windowClicked(const std::shared_ptr<Session>& open, Ui& main, 
                 open->show(*this, main, folder, std::move(cleaned.look));
                 tell(platform, cleaningMessage(cleaned.outcome), anyFailed(cleaned.outcome.files));
             });
+    } else if (element == el::putBackButton) {
+        std::vector<TakenOut> chosen;
+        const std::vector<ListRow>& rows = window.rows(el::healthList);
+        for (std::size_t i = 0; i < session.takenOut.size(); ++i) {
+            const std::size_t row = session.shown.findings.size() + i;
+            if (row < rows.size() && rows[row].checked) chosen.push_back(session.takenOut[i]);
+        }
+        if (chosen.empty()) {
+            platform.showMessage(halvorn::text::messageTitle, health::text::nothingChosenToPutBack);
+            return;
+        }
+        session.busy = true;
+        showBusy(window, health::text::puttingBack);
+        prepareRules();
+        inBackground<Undone>(
+            platform,
+            [&platform, folder, checked = session.shown.gameFolder, reached = session.shown.reachedByExec,
+             chosen, guard = guard_] {
+                Undone undone;
+                undone.tried = true;
+                undone.outcome = putBackTakenOut(platform, checked, reached, chosen);
+                undone.look = lookAt(platform, folder);
+                // Only what came back is new to the guard's record: the
+                // player's, until a server writes it again.
+                if (undone.look.correct) guard->remember(platform, undone.look.scan);
+                undone.guard = guard->report();
+                return undone;
+            },
+            [this, open, &main, &platform, folder](Undone undone) {
+                open->busy = false;
+                guardReported(main, std::move(undone.guard));
+                open->show(*this, main, folder, std::move(undone.look));
+                tell(platform, putBackMessage(undone.outcome),
+                     anyFailed(undone.outcome.files) || !undone.outcome.refused.empty());
+            });
     } else if (element == el::undoButton) {
         session.busy = true;
         showBusy(window, health::text::undoing);
@@ -356,7 +425,7 @@ void HealthCheck::windowClicked(const std::shared_ptr<Session>& open, Ui& main, 
              guard = guard_] {
                 Undone undone;
                 // Undone meanwhile (another Halvorn): only the window changes.
-                undone.tried = canUndoLastCleaning(platform);
+                undone.tried = canUndoLastCleaning(platform, checked);
                 // Files go back only into the folder whose check the window
                 // shows, and only those its check reads.
                 if (undone.tried) undone.outcome = undoLastCleaning(platform, checked, reached);

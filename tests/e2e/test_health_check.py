@@ -44,6 +44,11 @@ UNDO_REFUSED_ELEVATED = "本程序正以管理员身份运行，而普通程序�
 UNDO_FROM_NORMAL_START = "请关闭本程序，以普通方式（不要“以管理员身份运行”）重新打开它，再点“撤销上次清理”。"
 BACKUP = "备份"
 BACKUP_RECORD = "备份记录.txt"  # what the folder holds, for the undo
+AFTER = "清理后"  # the files as the cleaning left them, beside them as they were
+PUT_BACK = "恢复所选"
+PUTTING_BACK = "正在恢复所选，请稍候……"
+UNDO_NOTE = "“撤销上次清理”将撤销 "
+OTHER_FOLDERS = "以前选择的游戏文件夹还有未撤销的清理："
 VIRTUAL_STORE = "（VirtualStore）"
 ERROR_RED = (0xDD, 0x13, 0x07)
 LINK_BLUE = (0x00, 0x00, 0xFF)
@@ -142,7 +147,7 @@ class HealthSteps(GameFolderSteps):
         def settled(tree):
             top = tree.top_by_hwnd(window["hwnd"])
             return not tree.controls(top, CHECKING) and not tree.controls(top, CLEANING) \
-                and not tree.controls(top, UNDOING)
+                and not tree.controls(top, UNDOING) and not tree.controls(top, PUTTING_BACK)
         self.h.wait_until(settled, SCAN_DEADLINE, "the window's work to report")
 
     def list_view(self, tree, window):
@@ -286,8 +291,9 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         self.assertEqual(len(backups), 1, f"one backup folder: {backups}")
         self.assertIn(backups[0].name, text, "the message names the backup folder")
         saved = {k: v for k, v in snapshot(backups[0]).items() if k != BACKUP_RECORD}
-        self.assertEqual(saved, {"cstrike": None, str(AUTOEXEC): AUTOEXEC_BYTES},
-                         "the file as it was, and only the file that changed")
+        self.assertEqual(saved, {"cstrike": None, str(AUTOEXEC): AUTOEXEC_BYTES, AFTER: None,
+                                 str(Path(AFTER) / "cstrike"): None, str(Path(AFTER) / AUTOEXEC): AUTOEXEC_CLEAN},
+                         "the file as it was and as the cleaning left it, and only the file that changed")
         self.h.wait_until(lambda t: self.button(window, UNDO)["enabled"], BOX_DEADLINE, f"{UNDO!r} enabled")
         self.wait_link(2)
         self.h.screenshot("health-window-after-cleaning", window["rect"])
@@ -391,11 +397,13 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
                           f"{GUARDED.format(2)!r} on the first page")
 
         window = self.open_window()
-        listed = self.wait_rows(window, 3)
-        taken = listed["rows"][-1]
-        self.assertEqual(taken["check"], NO_BOX)
+        listed = self.wait_rows(window, 4)
+        taken = listed["rows"][-2]  # the newest cleaning's rows first
+        self.assertEqual(taken["check"], UNTICKED, "each can be put back alone")
+        self.assertEqual(taken["cells"][1], 'bind "w" "connect 203.0.113.5"')
         self.assertIn("拦截时已自动清理", taken["cells"][2])
-        self.assertIn("清理后恢复为 +forward", taken["cells"][2])
+        self.assertIn('清理后恢复为 bind "w" "+forward"', taken["cells"][2])
+        self.assertEqual(listed["rows"][-1]["cells"][1], "connect 1.2.3.4:27015")
         self.h.screenshot("health-window-taken-out", window["rect"])
 
         # Undo goes back one cleaning at a time: the newest first, and what
@@ -455,6 +463,76 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         self.assertEqual(copied["check"], NO_BOX)
         self.assertIn("游戏退出时从 cstrike\\userconfig.cfg 抄到这里", copied["cells"][2])
         self.h.screenshot("health-window-games-copy", window["rect"])
+
+    def test_a_row_is_put_back_alone_and_undo_passes_another_folder_and_keeps_the_games_rewrite(self):
+        """Each place the interception took out can be put back alone; the
+        undo takes this folder's newest cleaning past another folder's newer
+        one, and once the game has rewritten a file it puts back only the
+        line, among its neighbours."""
+        game = self.game(files={AUTOEXEC: AUTOEXEC_CLEAN})
+        other = self.game(name="other-install", files={AUTOEXEC: AUTOEXEC_CLEAN})
+        program = self.start_with(game)
+        self.wait_link(0)
+        # Found by the start's own scan (the link says when it reported): the player's.
+        (game / VALVE_AUTOEXEC).parent.mkdir(parents=True, exist_ok=True)
+        (game / VALVE_AUTOEXEC).write_bytes(b"retry\r\n")
+        self.h.click_text(self.main(self.h.tree())["hwnd"], "启动拦截", timeout=STATUS_DEADLINE)
+        self.wait_link(1)
+
+        (game / AUTOEXEC).write_bytes(AUTOEXEC_BYTES)
+        self.h.wait_until(lambda t: (game / AUTOEXEC).read_bytes() == AUTOEXEC_CLEAN, GUARD_DEADLINE,
+                          "the connect to be taken out")
+        # The game saves the file again, a setting more.
+        rewritten = AUTOEXEC_CLEAN + b'fps_max "100"\r\n'
+        (game / AUTOEXEC).write_bytes(rewritten)
+        (game / USERCONFIG).write_bytes(USERCONFIG_BYTES)
+        self.h.wait_until(lambda t: (game / USERCONFIG).read_bytes() == USERCONFIG_CLEAN, GUARD_DEADLINE,
+                          "the alias to be taken out")
+        # Then a cleaning of another install, newer than both.
+        newest = self.backups(program)[-1].name
+        elsewhere = program.install_dir / BACKUP / (newest[:15] + "-50")
+        (elsewhere / "cstrike").mkdir(parents=True)
+        (elsewhere / AUTOEXEC).write_bytes(AUTOEXEC_BYTES)
+        other_file = self.h.wine.windows_path(other / AUTOEXEC)
+        (elsewhere / BACKUP_RECORD).write_bytes(
+            f"halvorn-backup 1\r\nkind\tcleaning\r\nfile\t-\tcstrike\\autoexec.cfg\t{other_file}\r\n".encode("utf-8"))
+
+        window = self.open_window()
+        listed = self.wait_rows(window, 3)
+        self.assertEqual([r["cells"][1] for r in listed["rows"]],
+                         ["retry", 'alias go "connect 7.7.7.7:27015"', "connect 1.2.3.4:27015"])
+        self.assertEqual([r["check"] for r in listed["rows"][1:]], [UNTICKED, UNTICKED])
+        tree = self.h.tree()
+        note = [c for c in tree.controls(tree.top_by_hwnd(window["hwnd"])) if c["text"].startswith(UNDO_NOTE)]
+        self.assertEqual(len(note), 1, "the window says which cleaning the undo undoes")
+        self.assertIn("拦截时的自动清理", note[0]["text"])
+        self.assertIn(OTHER_FOLDERS + self.h.wine.windows_path(other), note[0]["text"])
+        self.h.screenshot("health-window-put-back", window["rect"])
+
+        # The alias alone comes back; the connect stays out.
+        list_hwnd = self.list_view(self.h.tree(), window)["hwnd"]
+        self.h.probe._call("tickrow", list_hwnd, "0", "0")  # the player's own choice: left
+        self.h.probe._call("tickrow", list_hwnd, "1", "1")
+        self.press(window, PUT_BACK)
+        text, warned = self.answer_box()
+        self.assertFalse(warned, text)
+        self.assertEqual((game / USERCONFIG).read_bytes(), USERCONFIG_BYTES)
+        self.assertEqual((game / AUTOEXEC).read_bytes(), rewritten)
+
+        # The newest cleaning here had only that place, already back; the
+        # next is the connect's, in a file the game rewrote since.
+        self.press(window, UNDO)
+        text, warned = self.answer_box()
+        self.assertFalse(warned, text)
+        self.wait_settled(window)
+        self.h.wait_until(lambda t: self.button(window, UNDO)["enabled"], BOX_DEADLINE, f"{UNDO!r} enabled")
+        self.press(window, UNDO)
+        text, warned = self.answer_box()
+        self.assertFalse(warned, text)
+        self.assertEqual((game / AUTOEXEC).read_bytes(),
+                         b'echo "welcome"\r\nconnect 1.2.3.4:27015\r\nsensitivity "2.5"\r\nfps_max "100"\r\n',
+                         "the line among its neighbours, the game's setting kept")
+        self.assertEqual((other / AUTOEXEC).read_bytes(), AUTOEXEC_CLEAN, "the other install untouched")
         self.press(window, CLOSE)
         self.h.wait_gone(window["hwnd"], BOX_DEADLINE, "the window to close")
 

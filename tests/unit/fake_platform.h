@@ -117,10 +117,38 @@ public:
         attributes.erase(path);
         return FileResult::success();
     }
+    // Called with the path of every replace once it has read and compared
+    // the file, just before its rename: the moment another program's write
+    // must not be lost in. A test writes `files` here as the game would.
+    std::function<void(const std::string&)> beforeRename;
+
     FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override {
         withins[path] = within;
         if (failingWrites.count(path)) return failingWrites[path];
         if (underReadOnlyFolder(path)) return denied();
+        if (beforeRename) beforeRename(path);
+        log.push_back("replace " + path);
+        files[path] = content;
+        attributes.erase(path);
+        return FileResult::success();
+    }
+    // As the real one: the bytes compared, then a write let in where the
+    // file is set aside, which then stands.
+    FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                      const Bytes& content, const std::string& within) override {
+        withins[path] = within;
+        if (failingWrites.count(path)) return failingWrites[path];
+        if (underReadOnlyFolder(path)) return denied();
+        auto holds = [&] {
+            const auto it = files.find(path);
+            return expected ? it != files.end() && it->second == *expected : it == files.end();
+        };
+        const FileResult changed = FileResult::failure("读取之后文件又被其他程序改写过", file_error::changedSinceRead);
+        if (!holds()) return changed;
+        const std::optional<Bytes> was = files.count(path) ? std::optional<Bytes>(files[path]) : std::nullopt;
+        files.erase(path);  // set aside: the name is free for the game
+        if (beforeRename) beforeRename(path);
+        if (files.count(path)) return changed;
         log.push_back("replace " + path);
         files[path] = content;
         attributes.erase(path);
@@ -258,6 +286,22 @@ public:
         log.push_back("restrict " + path);
         administratorsOnly.push_back(path);
         return FileResult::success();
+    }
+    FileResult createAdministratorsFolder(const std::string& folder, const std::string& within) override {
+        if (!isWithinFolder(folder, within)) return FileResult::failure("文件名、目录名或卷标语法不正确。", 123);
+        if (folderExists(folder) || files.count(folder)) return FileResult::failure("当文件已存在时，无法创建该文件。", 183);
+        if (underReadOnlyFolder(folder)) return denied();
+        log.push_back("create restricted " + folder);
+        folders.push_back(folder);
+        administratorsOnly.push_back(folder);
+        return FileResult::success();
+    }
+    std::optional<Bytes> readAdministratorsFile(const std::string& path, std::size_t limit) override {
+        log.push_back("read trusted " + path);
+        if (!onlyAdministratorsCanWrite(path)) return std::nullopt;
+        auto it = files.find(path);
+        if (it == files.end() || it->second.size() > limit || failingReads.count(path)) return std::nullopt;
+        return it->second;
     }
     bool onlyAdministratorsCanWrite(const std::string& path) override {
         trustAsked.push_back(path);

@@ -252,8 +252,8 @@ TEST(HealthCleaning, ABackupIsNeverOverwritten) {
         for (const auto& [path, content] : backupsSoFar) EXPECT_EQ(disk.files.at(path), content) << path;
         for (const auto& [path, content] : disk.files)
             if (path.rfind(kBackups, 0) == 0) backupsSoFar[path] = content;
-        ASSERT_TRUE(lastCleaning(disk).has_value());
-        EXPECT_EQ(lastCleaning(disk)->folder, kBackups + "\\" + step.folder);
+        ASSERT_TRUE(lastCleaning(disk, kGame).has_value());
+        EXPECT_EQ(lastCleaning(disk, kGame)->folder, kBackups + "\\" + step.folder);
     }
 }
 
@@ -263,33 +263,36 @@ TEST(HealthUndo, PutsBackEveryByteAndAttributeAfterKeepingTheCurrentState) {
     Disk disk;
     const auto original = disk.files;
     const auto originalAttributes = disk.attributes;
-    EXPECT_FALSE(canUndoLastCleaning(disk));
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
     const Scan scan = scanGameFolder(disk, kGame);
     std::vector<std::size_t> everything(scan.findings.size());
     for (std::size_t i = 0; i < everything.size(); ++i) everything[i] = i;
     ASSERT_EQ(cleanFindings(disk, scan, everything).removed(), 4);
-    ASSERT_TRUE(canUndoLastCleaning(disk));
+    ASSERT_TRUE(canUndoLastCleaning(disk, kGame));
 
-    // The player edits a cleaned file before the undo.
-    disk.files[kUserconfig] = FakePlatform::bytes("sensitivity 3\n");
+    // The player adds a line to a cleaned file before the undo: it stays,
+    // and the removed command goes back to its own line.
+    disk.files[kUserconfig] = FakePlatform::bytes("sensitivity 2\n// \xB7\xB4\xBF\xD6\nname me\n");
     const auto afterCleaning = disk.files;
+    const std::map<std::string, Bytes> expected = {
+        {kUserconfig, FakePlatform::bytes("sensitivity 2; connect 5.6.7.8\n// \xB7\xB4\xBF\xD6\nname me\n")}};
     disk.localTime = "20261213-101700";
 
     const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
 
     const std::string before = kBackups + "\\20261213-101700";
     EXPECT_EQ(outcome.backupFolder, before);
-    ASSERT_EQ(outcome.files.size(), 4u);
+    ASSERT_EQ(outcome.files.size(), 4u) << outcome.refused;
     for (const FileOutcome& file : outcome.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
     for (const std::string& path : {kAutoexec, kUserconfig, kMenu, kBrowser}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(disk.files.at(path), original.at(path));
+        EXPECT_EQ(disk.files.at(path), expected.count(path) ? expected.at(path) : original.at(path));
         const auto was = originalAttributes.find(path);
         EXPECT_EQ(disk.fileAttributes(path), was == originalAttributes.end() ? FileAttributes{} : was->second);
         EXPECT_EQ(disk.files.at(before + "\\" + path.substr(kGame.size() + 1)), afterCleaning.at(path))
             << "what was there before the undo is kept";
     }
-    EXPECT_FALSE(canUndoLastCleaning(disk)) << "a cleaning is undone once";
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame)) << "a cleaning is undone once";
     EXPECT_TRUE(undoLastCleaning(disk, kGame, {}).files.empty());
 
     const std::string message = undoMessage(outcome);
@@ -350,7 +353,7 @@ TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
     const std::string message = undoMessage(partly);
     EXPECT_NE(message.find("以下文件未能恢复："), std::string::npos) << message;
     EXPECT_NE(message.find("建议：文件正被游戏（或其他程序）占用，请先退出游戏"), std::string::npos) << message;
-    EXPECT_TRUE(canUndoLastCleaning(disk)) << "the rest can still be put back";
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "the rest can still be put back";
 
     disk.failingWrites.clear();
     disk.localTime = "20261213-101700";
@@ -358,7 +361,7 @@ TEST(HealthUndo, AFileTheGameHoldsIsReportedAndTheUndoCanBeFinishedLater) {
     for (const FileOutcome& file : rest.files) EXPECT_TRUE(file.ok) << file.file;
     for (const std::string& path : {kAutoexec, kUserconfig, kMenu}) EXPECT_EQ(disk.files.at(path), original.at(path));
     EXPECT_EQ(disk.fileAttributes(kAutoexec), kHijacked);
-    EXPECT_FALSE(canUndoLastCleaning(disk));
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
 }
 
 TEST(HealthUndo, NeverWritesThroughALinkPutInTheFilesPlace) {
@@ -377,7 +380,7 @@ TEST(HealthUndo, NeverWritesThroughALinkPutInTheFilesPlace) {
     EXPECT_TRUE(outcome.files[1].ok);
     EXPECT_EQ(disk.files.at(kAutoexec), link);
     for (const std::string& step : disk.log) EXPECT_EQ(step.find(" " + kAutoexec), std::string::npos) << step;
-    EXPECT_TRUE(canUndoLastCleaning(disk));
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame));
 }
 
 TEST(HealthUndo, TheLastCleaningIsKnownAfterARestart) {
@@ -397,13 +400,252 @@ TEST(HealthUndo, TheLastCleaningIsKnownAfterARestart) {
         return again;
     };
     Disk second = restarted();
-    EXPECT_TRUE(canUndoLastCleaning(second));
+    EXPECT_TRUE(canUndoLastCleaning(second, kGame));
     EXPECT_EQ(undoLastCleaning(second, kGame, {}).files.size(), 3u);
     EXPECT_EQ(second.files.at(kAutoexec), original.at(kAutoexec));
     disk.files = second.files;
     disk.folders = second.folders;
     Disk third = restarted();
-    EXPECT_FALSE(canUndoLastCleaning(third)) << "undone stays undone";
+    EXPECT_FALSE(canUndoLastCleaning(third, kGame)) << "undone stays undone";
+}
+
+// A game write between the cleaning's read and its rename wins: the
+// cleaning replaces only the bytes it read and backed up, for the
+// player's cleaning and the undo alike.
+TEST(HealthCleaning, AGameWriteBetweenReadAndRenameStandsAndLosesNothing) {
+    Disk disk;
+    const Bytes gameWrote = FakePlatform::bytes("echo game\r\nconnect 9.9.9.9\r\n");
+    auto writeOnce = [&disk, gameWrote, done = false](const std::string& path) mutable {
+        if (path != kAutoexec || done) return;
+        done = true;
+        disk.files[kAutoexec] = gameWrote;
+    };
+    disk.beforeRename = writeOnce;
+    const Scan scan = scanGameFolder(disk, kGame);
+    const CleaningOutcome outcome = cleanFindings(disk, scan, tickedByDefault(scan));
+
+    EXPECT_EQ(disk.files.at(kAutoexec), gameWrote) << "the game's write stands";
+    ASSERT_EQ(outcome.files.size(), 3u);
+    EXPECT_FALSE(outcome.files[0].ok);
+    EXPECT_TRUE(outcome.files[0].changed) << "told as changed since the scan";
+    EXPECT_EQ(str(disk.files.at(kUserconfig)), kCleaned.at(kUserconfig)) << "the others are cleaned";
+    const std::vector<std::string> recorded = recordedFiles(disk, outcome.backupFolder);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), kAutoexec), 0) << "undo must not put back what it never replaced";
+
+    // The undo's own replace: a write of the game's in between stands too.
+    const Bytes gameAgain = FakePlatform::bytes("sensitivity 9\n");
+    disk.beforeRename = [&disk, gameAgain](const std::string& path) {
+        if (path == kUserconfig) disk.files[kUserconfig] = gameAgain;
+    };
+    disk.localTime = "20261213-101600";
+    const UndoOutcome undone = undoLastCleaning(disk, kGame, {});
+    EXPECT_EQ(disk.files.at(kUserconfig), gameAgain);
+    bool told = false;
+    for (const FileOutcome& file : undone.files) told = told || (file.path == kUserconfig && !file.ok);
+    EXPECT_TRUE(told) << undoMessage(undone);
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "not every file went back";
+}
+
+// After the cleaning the game rewrote the file: the undo puts back only
+// the removed lines among the same neighbours, or refuses and writes
+// nothing at all.
+TEST(HealthUndo, AfterTheGameRewroteAFileOnlyTheRemovedLinesGoBackOrNothingDoes) {
+    struct Case {
+        const char* name;
+        std::string now;       // the autoexec the game left after the cleaning
+        const char* expected;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"as the cleaning left it: the whole file", "echo hi\r\nbind w +forward\r\n",
+         "echo hi\r\nconnect 1.2.3.4:27015\r\nbind w +forward\r\n"},
+        {"a line added at the end stays", "echo hi\r\nbind w +forward\r\nname me\r\n",
+         "echo hi\r\nconnect 1.2.3.4:27015\r\nbind w +forward\r\nname me\r\n"},
+        {"a line added at the top stays", "fps_max 100\r\necho hi\r\nbind w +forward\r\n",
+         "fps_max 100\r\necho hi\r\nconnect 1.2.3.4:27015\r\nbind w +forward\r\n"},
+        {"a neighbour gone: no sure place", "bind w +forward\r\nname me\r\n", nullptr},
+        {"the neighbours twice: no single place", "echo hi\r\nbind w +forward\r\necho hi\r\nbind w +forward\r\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Disk disk;
+        const Scan scan = scanGameFolder(disk, kGame);
+        cleanFindings(disk, scan, tickedByDefault(scan));
+        disk.files[kAutoexec] = FakePlatform::bytes(c.now);
+        const auto beforeUndo = disk.files;
+        disk.localTime = "20261213-101600";
+
+        const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
+
+        if (c.expected) {
+            EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+            EXPECT_EQ(str(disk.files.at(kAutoexec)), c.expected);
+            EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
+        } else {
+            EXPECT_TRUE(outcome.files.empty());
+            auto written = disk.files;
+            written.erase(kBackups + "\\" + kUndoneListName);  // notes the try, which pruning heeds
+            EXPECT_EQ(written, beforeUndo) << "nothing written, no file of the cleaning";
+            EXPECT_NE(outcome.refused.find("cstrike\\autoexec.cfg"), std::string::npos) << outcome.refused;
+            EXPECT_NE(outcome.refused.find("找不到唯一的位置"), std::string::npos) << outcome.refused;
+            EXPECT_TRUE(canUndoLastCleaning(disk, kGame));
+        }
+    }
+}
+
+// An elevated run restricted its backup folder; a normal run cannot mark
+// it undone there. The undo is noted elsewhere, once, and the next undo
+// reaches the older cleaning, across a restart too.
+TEST(HealthUndo, AMarkThatCannotBeWrittenInItsFolderNeverJamsTheUndo) {
+    Disk disk;
+    const auto original = disk.files;
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, {0});  // the player's own: autoexec's connect
+    disk.localTime = "20261213-101600";
+    const Scan again = scanGameFolder(disk, kGame);
+    cleanFindings(disk, again, tickedByDefault(again), BackupKind::Automatic);
+    const std::string newest = kBackups + "\\20261213-101600";
+    ASSERT_EQ(lastCleaning(disk, kGame)->folder, newest);
+    disk.readOnlyFolders = {newest};
+
+    disk.localTime = "20261213-101700";
+    const UndoOutcome first = undoLastCleaning(disk, kGame, {});
+    for (const FileOutcome& file : first.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
+    EXPECT_TRUE(first.notMarked.empty()) << first.notMarked;
+    EXPECT_TRUE(isUndone(disk, newest));
+
+    Disk restarted;
+    restarted.files = disk.files;
+    restarted.folders = disk.folders;
+    restarted.attributes = disk.attributes;
+    restarted.readOnlyFolders = disk.readOnlyFolders;
+    restarted.localTime = "20261214-080000";
+    ASSERT_TRUE(lastCleaning(restarted, kGame).has_value());
+    EXPECT_EQ(lastCleaning(restarted, kGame)->folder, kBackups + "\\20261213-101500") << "the player's own is next";
+    const UndoOutcome second = undoLastCleaning(restarted, kGame, {});
+    ASSERT_EQ(second.files.size(), 1u);
+    EXPECT_TRUE(second.files[0].ok) << second.files[0].reason;
+    EXPECT_EQ(restarted.files.at(kAutoexec), original.at(kAutoexec));
+    EXPECT_FALSE(canUndoLastCleaning(restarted, kGame));
+}
+
+// A newer cleaning of another game folder is not in the way of this one's.
+TEST(HealthUndo, AnotherFoldersNewerCleaningIsNeitherTriedNorInTheWay) {
+    Disk disk;
+    const auto original = disk.files;
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, tickedByDefault(scan));
+    const std::string other = "E:\\Games\\CS16";
+    disk.files[other + "\\cstrike.exe"] = FakePlatform::bytes("MZ");
+    disk.files[other + "\\cstrike\\autoexec.cfg"] = FakePlatform::bytes("connect 8.8.8.8\r\n");
+    disk.localTime = "20261213-101600";
+    const Scan there = scanGameFolder(disk, other);
+    cleanFindings(disk, there, tickedByDefault(there), BackupKind::Automatic);
+    const auto cleanedThere = disk.files.at(other + "\\cstrike\\autoexec.cfg");
+
+    disk.localTime = "20261213-101700";
+    const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    ASSERT_EQ(outcome.files.size(), 3u);
+    for (const FileOutcome& file : outcome.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
+    EXPECT_EQ(disk.files.at(kAutoexec), original.at(kAutoexec));
+    EXPECT_EQ(disk.files.at(other + "\\cstrike\\autoexec.cfg"), cleanedThere);
+    EXPECT_EQ(otherCleanedFolders(disk, kGame), std::vector<std::string>{other});
+    EXPECT_TRUE(canUndoLastCleaning(disk, other)) << "still there for that folder";
+}
+
+// Each place the interception took out is a row of its own, found from
+// the backups after a restart too; one put back alone comes back alone,
+// and a later undo of the cleaning puts back only the rest.
+TEST(HealthPutBack, OneRowTheInterceptionTookOutComesBackAloneAndTheUndoPutsBackTheRest) {
+    Disk disk;
+    disk.files[kAutoexec] = FakePlatform::bytes("echo hi\r\nconnect 1.1.1.1\r\nname me\r\nconnect 2.2.2.2\r\n");
+    disk.attributes.erase(kAutoexec);
+    const Scan scan = scanGameFolder(disk, kGame);
+    cleanFindings(disk, scan, tickedByDefault(scan), BackupKind::Automatic);
+    ASSERT_EQ(str(disk.files.at(kAutoexec)), "echo hi\r\nname me\r\n");
+    // The game saved the file since.
+    disk.files[kAutoexec] = FakePlatform::bytes("fps_max 100\r\necho hi\r\nname me\r\n");
+
+    Disk restarted;
+    restarted.files = disk.files;
+    restarted.folders = disk.folders;
+    restarted.localTime = "20261214-080000";
+    const std::vector<TakenOut> rows = takenOutByInterception(restarted, kGame);
+    std::vector<std::string> contents;
+    for (const TakenOut& row : rows) contents.push_back(row.file + " | " + row.content);
+    ASSERT_NE(std::find(contents.begin(), contents.end(), "cstrike\\autoexec.cfg | connect 2.2.2.2"), contents.end());
+    ASSERT_NE(std::find(contents.begin(), contents.end(), "cstrike\\autoexec.cfg | connect 1.1.1.1"), contents.end());
+    EXPECT_TRUE(takenOutByInterception(restarted, "E:\\Other").empty()) << "another folder's are not listed";
+    const TakenOut second = rows[std::find(contents.begin(), contents.end(), "cstrike\\autoexec.cfg | connect 2.2.2.2") -
+                                 contents.begin()];
+
+    const UndoOutcome outcome = putBackTakenOut(restarted, kGame, {}, {second});
+    ASSERT_EQ(outcome.files.size(), 1u);
+    EXPECT_TRUE(outcome.files[0].ok) << outcome.files[0].reason;
+    EXPECT_EQ(str(restarted.files.at(kAutoexec)), "fps_max 100\r\necho hi\r\nname me\r\nconnect 2.2.2.2\r\n");
+    EXPECT_EQ(str(restarted.files.at(kUserconfig)), kCleaned.at(kUserconfig)) << "the rest stay out";
+    ASSERT_FALSE(outcome.backupFolder.empty());
+    EXPECT_EQ(str(restarted.files.at(outcome.backupFolder + "\\cstrike\\autoexec.cfg")),
+              "fps_max 100\r\necho hi\r\nname me\r\n")
+        << "what was there before is kept";
+    EXPECT_EQ(putBackMessage(outcome).rfind("已恢复所选", 0), 0u) << putBackMessage(outcome);
+    EXPECT_EQ(takenOutByInterception(restarted, kGame).size(), rows.size() - 1) << "put back: no longer listed";
+
+    restarted.localTime = "20261214-080100";
+    const UndoOutcome undone = undoLastCleaning(restarted, kGame, {});
+    EXPECT_TRUE(undone.refused.empty()) << undone.refused;
+    for (const FileOutcome& file : undone.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
+    EXPECT_EQ(str(restarted.files.at(kAutoexec)),
+              "fps_max 100\r\necho hi\r\nconnect 1.1.1.1\r\nname me\r\nconnect 2.2.2.2\r\n");
+    EXPECT_TRUE(takenOutByInterception(restarted, kGame).empty()) << "undone: nothing left taken out";
+}
+
+// Pruning keeps a cleaning whose undo is not finished, takes the before-undo
+// folders with the cleanings they belong to, and never touches the player's.
+TEST(HealthPruning, KeepsAHalfUndoneCleaningAndTakesBeforeUndoFoldersWithTheirCleaning) {
+    Disk disk;
+    const std::string kOwn = kBackups + "\\20261213-100000";
+    const std::string kHalf = kBackups + "\\20261213-100001";
+    const std::string kUndone = kBackups + "\\20261213-100002";
+    auto cleanAt = [&](const std::string& time, BackupKind kind, const std::string& hijack) {
+        disk.localTime = time;
+        disk.files[kAutoexec] = FakePlatform::bytes(hijack);
+        const Scan scan = scanGameFolder(disk, kGame);
+        cleanFindings(disk, scan, {0}, kind);
+    };
+    cleanAt("20261213-100000", BackupKind::Cleaning, "connect 1.1.1.1\r\n");
+    // The player's own, undone: its before-undo folder is his too.
+    disk.localTime = "20261213-100000";
+    undoLastCleaning(disk, kGame, {});
+    cleanAt("20261213-100001", BackupKind::Automatic, "connect 2.2.2.2\r\n");
+    disk.failingWrites[kAutoexec] = kHeld;
+    undoLastCleaning(disk, kGame, {});  // half undone: the game held the file
+    disk.failingWrites.clear();
+    disk.files[kAutoexec] = FakePlatform::bytes("connect 3.3.3.3\r\n");
+    disk.localTime = "20261213-100002";
+    {
+        const Scan scan = scanGameFolder(disk, kGame);
+        cleanFindings(disk, scan, {0}, BackupKind::Automatic);
+    }
+    undoLastCleaning(disk, kGame, {});  // undone whole, with its before-undo folder
+    std::map<std::string, std::string> beforeUndo;  // before-undo folder -> cleaning
+    for (const std::string& name : disk.listFolders(kBackups)) {
+        const auto record = recordIn(disk, kBackups + "\\" + name);
+        if (record && record->kind == BackupKind::BeforeUndo) beforeUndo[kBackups + "\\" + name] = record->of;
+    }
+    ASSERT_EQ(beforeUndo.size(), 3u);
+    for (int i = 0; i < static_cast<int>(kAutomaticBackupsKept); ++i)
+        cleanAt("20261214-" + std::to_string(100000 + i), BackupKind::Automatic,
+                "connect 4.4.4." + std::to_string(i) + "\r\n");
+
+    pruneAutomaticBackups(disk);
+
+    auto there = [&](const std::string& folder) { return disk.folderExists(folder); };
+    EXPECT_TRUE(there(kOwn)) << "the player's own";
+    EXPECT_TRUE(there(kHalf)) << "its undo is not finished";
+    EXPECT_FALSE(there(kUndone)) << "undone and beyond the newest kept";
+    for (const auto& [folder, of] : beforeUndo) EXPECT_EQ(there(folder), of != kUndone) << folder << " of " << of;
 }
 
 TEST(UndoTargets, OnlyFilesTheHealthCheckReadsAndNeverCode) {
@@ -491,7 +733,7 @@ TEST(HealthUndo, APlantedRecordCanOnlyPutFilesBackWhereACleaningCouldHaveWritten
     std::vector<BackupEntry> entries;
     for (const Planted& p : planted) entries.push_back(p.entry);
     plantRecord(disk, folder, entries);
-    ASSERT_TRUE(canUndoLastCleaning(disk));
+    ASSERT_TRUE(canUndoLastCleaning(disk, kGame));
     disk.localTime = "20261213-101600";
 
     const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
@@ -517,7 +759,7 @@ TEST(HealthUndo, APlantedRecordCanOnlyPutFilesBackWhereACleaningCouldHaveWritten
     const std::string message = undoMessage(outcome);
     EXPECT_NE(message.find(hosts), std::string::npos) << "the disagreeing original is named: " << message;
     EXPECT_NE(message.find("cstrike.exe"), std::string::npos) << message;
-    EXPECT_TRUE(canUndoLastCleaning(disk)) << "not every file went back";
+    EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "not every file went back";
 }
 
 TEST(HealthUndo, FilesGoBackOnlyIntoTheGameFolderChosenNow) {
@@ -529,13 +771,12 @@ TEST(HealthUndo, FilesGoBackOnlyIntoTheGameFolderChosenNow) {
     const auto afterCleaning = disk.files;
     disk.localTime = "20261213-101600";
 
+    // Another folder's cleaning is not tried there, but named.
     const UndoOutcome elsewhere = undoLastCleaning(disk, other, {});
-    ASSERT_EQ(elsewhere.files.size(), 3u);
-    for (const FileOutcome& file : elsewhere.files) {
-        EXPECT_FALSE(file.ok);
-        EXPECT_NE(file.reason.find("原位置与当前选择的游戏文件夹不符"), std::string::npos) << file.reason;
-        EXPECT_NE(file.reason.find("：" + kGame + "\\cstrike"), std::string::npos) << "names the original: " << file.reason;
-    }
+    EXPECT_TRUE(elsewhere.files.empty());
+    EXPECT_TRUE(elsewhere.refused.empty()) << elsewhere.refused;
+    EXPECT_FALSE(canUndoLastCleaning(disk, other));
+    EXPECT_EQ(otherCleanedFolders(disk, other), std::vector<std::string>{kGame});
     EXPECT_EQ(disk.files, afterCleaning) << "nothing written, not even a backup of the other folder";
 
     const UndoOutcome none = undoLastCleaning(disk, "", {});
@@ -547,7 +788,7 @@ TEST(HealthUndo, FilesGoBackOnlyIntoTheGameFolderChosenNow) {
     // A trailing separator on the chosen folder is the same folder.
     const UndoOutcome back = undoLastCleaning(disk, kGame + "\\", {});
     for (const FileOutcome& file : back.files) EXPECT_TRUE(file.ok) << file.file << ": " << file.reason;
-    EXPECT_FALSE(canUndoLastCleaning(disk));
+    EXPECT_FALSE(canUndoLastCleaning(disk, kGame));
 }
 
 TEST(HealthUndo, AFileReachedByExecGoesBackOnlyWhenTheScanReachesIt) {
@@ -615,7 +856,7 @@ TEST(HealthUndo, AnElevatedRunUndoesOnlyFromABackupOnlyAdministratorsCouldHaveWr
             EXPECT_NE(message.find("管理员身份运行"), std::string::npos) << message;
             EXPECT_NE(message.find(folder), std::string::npos) << message;
             EXPECT_NE(message.find("请关闭本程序，以普通方式"), std::string::npos) << message;
-            EXPECT_TRUE(canUndoLastCleaning(disk)) << "left for an ordinary run";
+            EXPECT_TRUE(canUndoLastCleaning(disk, kGame)) << "left for an ordinary run";
         }
     }
 }
@@ -627,20 +868,34 @@ TEST(HealthUndo, AnElevatedRunsOwnBackupsAreTheAdministratorsOwnSoItsUndoTrustsT
     const Scan scan = scanGameFolder(disk, kGame);
     cleanFindings(disk, scan, tickedByDefault(scan));
     const std::string folder = kBackups + "\\20261213-101500";
-    const std::size_t restricted = positionIn(disk.log, "restrict " + folder);
-    ASSERT_LT(restricted, disk.log.size()) << "the folder was not made the administrators' own";
+    const std::size_t restricted = positionIn(disk.log, "create restricted " + folder);
+    ASSERT_LT(restricted, disk.log.size()) << "the folder was not made the administrators' own as it was made";
     EXPECT_LT(restricted, positionIn(disk.log, "create " + folder + "\\" + kRecordName)) << "before anything goes in";
     disk.localTime = "20261213-101600";
+    disk.log.clear();
 
     const UndoOutcome outcome = undoLastCleaning(disk, kGame, {});
     ASSERT_EQ(outcome.files.size(), 3u) << outcome.refused;
     for (const FileOutcome& file : outcome.files) EXPECT_TRUE(file.ok) << file.reason;
     EXPECT_EQ(disk.files.at(kAutoexec), original.at(kAutoexec));
+    // Every saved file is judged by its own rights as it is read, never by
+    // the folder above it, nor read again by its path; the record used is
+    // read so too (the plain read only finds which cleaning is the last).
+    for (const std::string& step : disk.log) {
+        const bool ofTheBackup = step.find(" " + folder + "\\") != std::string::npos &&
+                                 step.find(kRecordName) == std::string::npos;
+        if (ofTheBackup && step.rfind("read ", 0) == 0) EXPECT_EQ(step.rfind("read trusted ", 0), 0u) << step;
+    }
+    EXPECT_LT(positionIn(disk.log, "read trusted " + folder + "\\" + kRecordName), disk.log.size());
+    EXPECT_LT(positionIn(disk.log, "read trusted " + folder + "\\cstrike\\autoexec.cfg"), disk.log.size());
 
     Disk normal;
     const Scan again = scanGameFolder(normal, kGame);
     cleanFindings(normal, again, tickedByDefault(again));
-    for (const std::string& step : normal.log) EXPECT_EQ(step.rfind("restrict ", 0), std::string::npos) << step;
+    for (const std::string& step : normal.log) {
+        EXPECT_EQ(step.rfind("restrict ", 0), std::string::npos) << step;
+        EXPECT_EQ(step.rfind("create restricted ", 0), std::string::npos) << step;
+    }
 }
 
 TEST(BackupRecord, ReadsWhatItWritesAndNothingThatLeavesItsFolder) {

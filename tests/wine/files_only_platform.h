@@ -37,6 +37,16 @@ public:
     FileResult replaceFile(const std::string& path, const Bytes& content, const std::string& within) override {
         return win32::replaceFileAtomically(path, content, within);
     }
+    FileResult createAdministratorsFolder(const std::string& folder, const std::string& within) override {
+        return win32::createAdministratorsFolder(folder, within);
+    }
+    std::optional<Bytes> readAdministratorsFile(const std::string& path, std::size_t limit) override {
+        return win32::readAdministratorsFile(path, limit);
+    }
+    FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                      const Bytes& content, const std::string& within) override {
+        return win32::replaceFileIfUnchanged(path, expected, content, within);
+    }
     FileResult createFolders(const std::string& folder, const std::string& base) override {
         return win32::createFoldersWithin(folder, base);
     }

@@ -825,6 +825,115 @@ TEST(ReplaceFileRefuses, APathThatNamesAFolder) {
 }
 
 // ---------------------------------------------------------------------------
+// replaceFileIfUnchanged: only in place of the bytes computed from
+
+namespace {
+// The game's write, let in where the file is set aside.
+const Bytes kGameWrote = bytesOf("name \"game\"\r\n");
+bool gameWriteHadToWait = false;
+void gameWritesMeanwhile(const std::wstring& path) {
+    const std::string narrowPath = halvorn::win32::narrow(path);
+    gameWriteHadToWait = !writeRaw(narrowPath, kGameWrote);
+}
+// The game's write tried while the file is held to be compared: it must
+// not get in (and it is kept out only until the rename).
+bool writeRefusedWhileHeld = false;
+bool tryToWriteWhileHeld(const std::wstring& path, unsigned long access, unsigned long) {
+    if ((access & DELETE) == 0 || (access & GENERIC_READ) == 0) return false;
+    HANDLE write = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    writeRefusedWhileHeld = write == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+    if (write != INVALID_HANDLE_VALUE) CloseHandle(write);
+    return false;
+}
+}  // namespace
+
+TEST(ReplaceFileIfUnchanged, ReplacesOnlyTheBytesItWasGivenAndAGameWriteInBetweenStands) {
+    const std::string folder = makeFolder("replace-if-unchanged");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "\\config.cfg";
+    const std::set<std::string> onlyTheFile = {"config.cfg"};
+    const Bytes read = bytesOf("bind \"w\" \"connect 1.2.3.4\"\r\nname \"me\"\r\n");
+    const Bytes cleaned = bytesOf("bind \"w\" \"+forward\"\r\nname \"me\"\r\n");
+
+    // The bytes it was computed from: replaced, nothing left beside it, read-only or not.
+    ASSERT_TRUE(writeRaw(path, read));
+    ASSERT_TRUE(giveAttributes(path, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    halvorn::win32::setOpenSpyForTests(tryToWriteWhileHeld);
+    FileResult result = halvorn::win32::replaceFileIfUnchanged(path, read, cleaned, folder);
+    halvorn::win32::setOpenSpyForTests(nullptr);
+    EXPECT_TRUE(result.ok) << result.reason;
+    EXPECT_TRUE(sameBytes(readRaw(path), cleaned));
+    EXPECT_EQ(listFolder(folder), onlyTheFile);
+    EXPECT_TRUE(writeRefusedWhileHeld) << "nobody writes the file between the compare and the rename";
+
+    // Other bytes there already: untouched.
+    result = halvorn::win32::replaceFileIfUnchanged(path, read, bytesOf("x"), folder);
+    EXPECT_EQ(result.code, halvorn::file_error::changedSinceRead) << result.reason;
+    EXPECT_TRUE(sameBytes(readRaw(path), cleaned));
+    EXPECT_EQ(listFolder(folder), onlyTheFile);
+
+    // The game writes the file once it is set aside: its write stands whole.
+    halvorn::win32::setAsideSpyForTests(gameWritesMeanwhile);
+    result = halvorn::win32::replaceFileIfUnchanged(path, cleaned, read, folder);
+    halvorn::win32::setAsideSpyForTests(nullptr);
+    EXPECT_FALSE(gameWriteHadToWait) << "the name is free for the game's write at once";
+    EXPECT_EQ(result.code, halvorn::file_error::changedSinceRead) << result.reason;
+    EXPECT_TRUE(sameBytes(readRaw(path), kGameWrote));
+    EXPECT_EQ(listFolder(folder), onlyTheFile) << "the set-aside bytes were the ones backed up: they go";
+
+    // No file expected: made when there is none, never over one.
+    const std::string fresh = folder + "\\userconfig.cfg";
+    EXPECT_TRUE(halvorn::win32::replaceFileIfUnchanged(fresh, std::nullopt, read, folder).ok);
+    EXPECT_TRUE(sameBytes(readRaw(fresh), read));
+    result = halvorn::win32::replaceFileIfUnchanged(fresh, std::nullopt, cleaned, folder);
+    EXPECT_EQ(result.code, halvorn::file_error::changedSinceRead) << result.reason;
+    EXPECT_TRUE(sameBytes(readRaw(fresh), read));
+    // Expected but gone: nothing made.
+    ASSERT_TRUE(DeleteFileW(halvorn::win32::systemPath(fresh).c_str()));
+    result = halvorn::win32::replaceFileIfUnchanged(fresh, read, cleaned, folder);
+    EXPECT_EQ(result.code, halvorn::file_error::changedSinceRead) << result.reason;
+    EXPECT_FALSE(readRaw(fresh).has_value());
+}
+
+TEST(ReplaceFileIfUnchanged, AFileHeldOpenIsRefusedAsHeldAndLeftAsItWas) {
+    const std::string folder = makeFolder("replace-if-unchanged-held");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "\\config.cfg";
+    const Bytes read = bytesOf("connect 1.2.3.4\r\n");
+    ASSERT_TRUE(writeRaw(path, read));
+    auto holder = std::make_unique<HeldFile>(path);
+    ASSERT_TRUE(holder->held()) << holder->problem();
+    const FileResult result = halvorn::win32::replaceFileIfUnchanged(path, read, bytesOf("x"), folder);
+    EXPECT_TRUE(reasonIsOneOf(result, {ERROR_SHARING_VIOLATION}));
+    EXPECT_TRUE(holder->release());
+    EXPECT_TRUE(sameBytes(readRaw(path), read));
+    EXPECT_EQ(listFolder(folder), std::set<std::string>{"config.cfg"});
+}
+
+TEST(AdministratorsFiles, AreJudgedAndReadThroughOneHandleAndWineIsTrustedOnlyWhenSaid) {
+    EXPECT_TRUE(halvorn::win32::runningUnderWine()) << "these tests run under Wine";
+    const std::string folder = makeFolder("administrators-files");
+    ASSERT_FALSE(folder.empty());
+    const std::string made = folder + "\\20261213-101500";
+    const FileResult created = halvorn::win32::createAdministratorsFolder(made, folder);
+    ASSERT_TRUE(created.ok) << created.reason;
+    EXPECT_EQ(halvorn::win32::createAdministratorsFolder(made, folder).code, static_cast<unsigned long>(ERROR_ALREADY_EXISTS))
+        << "never over a folder already there";
+    EXPECT_FALSE(halvorn::win32::createAdministratorsFolder(folder + "\\..\\elsewhere", made).ok);
+    const std::string file = made + "\\record.txt";
+    const Bytes content = bytesOf("halvorn-backup 1\r\n");
+    ASSERT_TRUE(writeRaw(file, content));
+    // Wine reads back no security of its own: judged by it, nothing is trusted.
+    EXPECT_FALSE(halvorn::win32::readAdministratorsFile(file, 1024).has_value());
+    const std::optional<Bytes> trusted = halvorn::win32::readAdministratorsFile(file, 1024, true);
+    ASSERT_TRUE(trusted.has_value());
+    EXPECT_TRUE(sameBytes(trusted, content));
+    EXPECT_FALSE(halvorn::win32::readAdministratorsFile(file, 4, true).has_value()) << "larger than the limit";
+    EXPECT_FALSE(halvorn::win32::readAdministratorsFile(made, 1024, true).has_value()) << "a folder is no file";
+}
+
+// ---------------------------------------------------------------------------
 // pathExistsAnsi
 
 using PathExistsAnsi = CodePage936;
@@ -1142,7 +1251,7 @@ TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttribute
     const std::string folder = backups + "\\" + *folders.begin();
     EXPECT_EQ(cleaned.backupFolder, folder);
     EXPECT_TRUE(sameBytes(readRaw(folder + "\\cstrike\\autoexec.cfg"), autoexecBytes));
-    EXPECT_TRUE(halvorn::health::canUndoLastCleaning(platform));
+    EXPECT_TRUE(halvorn::health::canUndoLastCleaning(platform, game));
 
     const halvorn::health::UndoOutcome undone = halvorn::health::undoLastCleaning(platform, game, {});
     ASSERT_EQ(undone.files.size(), 1u);
@@ -1152,7 +1261,7 @@ TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttribute
     EXPECT_FALSE(undone.backupFolder.empty());
     EXPECT_TRUE(sameBytes(readRaw(undone.backupFolder + "\\cstrike\\autoexec.cfg"),
                           bytesOf("echo hi\r\n// \xB7\xB4\xBF\xD6\r\n")));
-    EXPECT_FALSE(halvorn::health::canUndoLastCleaning(platform));
+    EXPECT_FALSE(halvorn::health::canUndoLastCleaning(platform, game));
     EXPECT_EQ(listFolder(backups).size(), 2u);
 }
 

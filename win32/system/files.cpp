@@ -139,6 +139,7 @@ private:
 constexpr DWORD kReparsePointRefused = 4395;  // ERROR_REPARSE_POINT_ENCOUNTERED
 
 OpenSpy openSpy = nullptr;
+AsideSpy asideSpy = nullptr;
 
 // Opens a file or folder that a delete or replace acts on or goes through,
 // for the check that it is no reparse point; the Wine tests watch here.
@@ -460,6 +461,7 @@ std::wstring systemPath(const std::string& path) {
 ULONGLONG lockPatienceFromNow() { return GetTickCount64() + file_rules::kLockPatienceMs; }
 
 void setOpenSpyForTests(OpenSpy spy) { openSpy = spy; }
+void setAsideSpyForTests(AsideSpy spy) { asideSpy = spy; }
 
 std::string programDirectory() {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -706,6 +708,164 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content, 
     }
     stubborn.restore();
     return failWith(file_rules::refusalCause(error, probeError));
+}
+
+namespace {
+
+// The path in the form the kernel's own rename takes: "\??\C:\...", or
+// "\??\UNC\server\share\..." for a share.
+std::wstring kernelPathOf(const std::string& path) {
+    const std::wstring system = systemPath(path);
+    if (system.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\??\\UNC\\" + system.substr(8);
+    if (system.compare(0, 4, L"\\\\?\\") == 0) return L"\\??\\" + system.substr(4);
+    if (system.compare(0, 2, L"\\\\") == 0) return L"\\??\\UNC\\" + system.substr(2);
+    return L"\\??\\" + system;
+}
+
+// Renames the open file to `path` by its handle, replacing nothing: the
+// file renamed is the one the handle holds, whatever now bears its name.
+// SetFileInformationByHandle is there from Vista on, so on Windows 7 too.
+bool renameByHandle(HANDLE file, const std::string& path, DWORD& error) {
+    const std::wstring name = kernelPathOf(path);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    if (SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) return true;
+    error = lastErrorOr(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+// Deletes the open file by its handle (clearing read-only first, which
+// would refuse it); false when it stays.
+bool deleteByHandle(HANDLE file) {
+    DWORD original = 0, error = 0;
+    if (!clearStubbornByHandle(file, original, error)) return false;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// Whether the open file holds exactly `expected`, read through the handle.
+bool holdsExactly(HANDLE file, const Bytes& expected, DWORD& error) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) {
+        error = lastErrorOr(ERROR_READ_FAULT);
+        return false;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) != expected.size()) return false;
+    Bytes content;
+    if (!readToEnd(file, expected.size(), expected.size(), content, error)) return false;
+    return content == expected;
+}
+
+bool alreadyThere(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+}  // namespace
+
+FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected, const Bytes& content,
+                                  const std::string& within, ULONGLONG retryUntil) {
+    if (path.empty() || endsWithSeparator(path) || parentFolder(path).empty()) return failureFor(ERROR_INVALID_NAME);
+    const std::wstring target = systemPath(path);
+    VerifiedFolders folders(path, within);
+    if (!folders.failure().ok) return folders.failure();
+    removeLeftoverTemporaries(path);
+
+    // Everything slow comes first, while the game may still write its file:
+    // the new bytes are written and flushed beside it before it is held.
+    const std::string folder = parentFolder(path);
+    const std::string name = path.substr(folder.size() + 1);
+    std::string shownTemporary;
+    std::wstring temporary;
+    DWORD error = ERROR_SUCCESS;
+    HANDLE created = createTemporaryBeside(folder, name, folders, shownTemporary, temporary, error);
+    if (created == INVALID_HANDLE_VALUE) {
+        if (error == kReparsePointRefused)
+            return FileResult::failure(std::string(text::notWhereChosen) + folder, kReparsePointRefused);
+        return failureFor(error);
+    }
+    auto failWith = [&](FileResult failure) {
+        if (!removeTemporary(temporary)) failure.reason += std::string("\r\n") + text::temporaryLeftBehind + shownTemporary;
+        return failure;
+    };
+    auto changed = [&] {
+        return failWith(FileResult::failure(text::fileChangedSinceRead, file_error::changedSinceRead));
+    };
+    {
+        Handle file(created);
+        error = writeFlushAndClose(file, content);
+        if (error != ERROR_SUCCESS) return failWith(failureFor(error));
+    }
+    // No file was there to replace: a move that replaces nothing puts ours
+    // in, or finds the one another program made meanwhile and leaves it.
+    if (!expected) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return FileResult::success();
+        error = lastErrorOr(ERROR_ACCESS_DENIED);
+        return alreadyThere(error) ? changed() : failWith(failureFor(error));
+    }
+
+    // There is no compare-and-replace of a file on Windows, and a rename
+    // over a file fails on Windows 7 and 8 while anyone holds it open. So
+    // the file is opened to be renamed (DELETE) and read, sharing reading
+    // alone: from here nobody can write it or rename it, and the bytes
+    // compared through this handle are the bytes renamed aside by it. The
+    // game's own write is kept out only from this open to that rename: a
+    // read of a few KB and one rename. It cannot be shorter: a compare made
+    // while others may write proves nothing about the bytes renamed a
+    // moment later, and a rename by name could take a newer file than the
+    // one compared. Once the file is aside its name is free: the new file is
+    // moved in without replacing anything, so a file the game wrote there
+    // in between stands and ours gives up.
+    BriefLockRetry retry(retryUntil);
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    for (;;) {
+        bool reparse = false;
+        opened = openChecked(path, DELETE | GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                             FILE_FLAG_OPEN_REPARSE_POINT, reparse);
+        if (reparse) {
+            if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
+            return failWith(reparseFailure(path));
+        }
+        if (opened != INVALID_HANDLE_VALUE) break;
+        error = lastErrorOr(ERROR_ACCESS_DENIED);
+        if (isAbsent(error)) return changed();  // removed since it was read: not ours to put back
+        if (!retry.again(error)) return failWith(failureFor(error));
+    }
+    Handle held(opened);
+    if (!folders.isTheOneMeant(held.get(), path))
+        return failWith(FileResult::failure(std::string(text::notWhereChosen) + path, kReparsePointRefused));
+    error = ERROR_SUCCESS;
+    if (!holdsExactly(held.get(), *expected, error))
+        return error == ERROR_SUCCESS ? changed() : failWith(failureFor(error));
+
+    // Aside under a temporary name beside it: should the program stop right
+    // here, the next replace of the file removes it as a leftover, and its
+    // bytes are those the caller backed up.
+    const std::string aside = folder + "\\" + file_rules::temporaryName(name, temporaryRandomBytes());
+    if (!renameByHandle(held.get(), aside, error)) return failWith(failureFor(error));
+    if (asideSpy) asideSpy(target);
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        // The replaced bytes are the ones backed up: the aside copy goes.
+        deleteByHandle(held.get());
+        return FileResult::success();
+    }
+    error = lastErrorOr(ERROR_ACCESS_DENIED);
+    if (alreadyThere(error)) {
+        // The game wrote its file in between: that write stands.
+        deleteByHandle(held.get());
+        return changed();
+    }
+    // Ours could not go in: the old file goes back under its name, unless
+    // another program made a new one there meanwhile.
+    DWORD back = ERROR_SUCCESS;
+    if (!renameByHandle(held.get(), path, back) && !alreadyThere(back)) {
+        FileResult failure = failWith(failureFor(error));
+        failure.reason += std::string("\r\n") + text::replacedFileAside + aside;
+        return failure;
+    }
+    if (alreadyThere(back)) deleteByHandle(held.get());
+    return failWith(failureFor(error));
 }
 
 bool fileExistsWide(const std::string& path) {

@@ -64,12 +64,26 @@ FileResult deleteFileForcibly(const std::string& path, const std::string& within
 FileResult replaceFileAtomically(const std::string& path, const Bytes& content, const std::string& within,
                                  ULONGLONG retryUntil = lockPatienceFromNow());
 
+// Puts `content` at `path` only in place of exactly `expected` (nothing: in
+// place of no file); see Platform::replaceFileIfUnchanged. Reparse points,
+// held folders, final paths, leftovers and brief locks as above. The file is
+// held sharing reading only, compared through that handle, renamed aside by
+// it and then deleted by it; the new file is moved in without replacing.
+FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected, const Bytes& content,
+                                  const std::string& within, ULONGLONG retryUntil = lockPatienceFromNow());
+
 // For the Wine tests, which cannot make a junction: called with every file
 // or folder a delete or replace opens to check for a reparse point (and
 // with each temporary file it creates), with the access and flags it asks
 // for; true makes the layer take the item for a reparse point. Null: none.
 using OpenSpy = bool (*)(const std::wstring& path, unsigned long access, unsigned long flags);
 void setOpenSpyForTests(OpenSpy spy);
+
+// For the Wine tests: called with the target of replaceFileIfUnchanged
+// once the file is set aside and before the new one moves in, the moment a
+// game's write may come in. Null: none.
+using AsideSpy = void (*)(const std::wstring& path);
+void setAsideSpyForTests(AsideSpy spy);
 
 // Whether a file, not a folder, is at `path`, asked through the wide call.
 bool fileExistsWide(const std::string& path);

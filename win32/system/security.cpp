@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "platform/folder_paths.h"
 #include "win32/system/files.h"
 #include "win32/system/text.h"
 
@@ -46,18 +47,16 @@ write_rights::AccessEntry entryOf(const ACE_HEADER* header) {
 
 }  // namespace
 
-write_rights::SecurityFacts securityFactsOf(const std::string& path) {
+namespace {
+
+// The owner and access list of the open item.
+write_rights::SecurityFacts securityFactsOfHandle(HANDLE item) {
     write_rights::SecurityFacts facts;
-    HANDLE item = CreateFileW(systemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (item == INVALID_HANDLE_VALUE) return facts;
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const DWORD got = GetSecurityInfo(item, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                       &owner, nullptr, &dacl, nullptr, &descriptor);
-    CloseHandle(item);
     if (got != ERROR_SUCCESS) return facts;
     facts.known = true;
     facts.owner = sidText(owner);
@@ -74,11 +73,73 @@ write_rights::SecurityFacts securityFactsOf(const std::string& path) {
     return facts;
 }
 
+// Administrators and the system: full control; users: read, list and
+// traverse; both for the folder and, inherited, for what is made in it.
+// Without the owner, for a token that may not make the group the owner.
+constexpr wchar_t kAdministratorsOnly[] = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+constexpr wchar_t kAdministratorsOnlyAnyOwner[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+
+}  // namespace
+
+write_rights::SecurityFacts securityFactsOf(const std::string& path) {
+    HANDLE item = CreateFileW(systemPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (item == INVALID_HANDLE_VALUE) return {};
+    write_rights::SecurityFacts facts = securityFactsOfHandle(item);
+    CloseHandle(item);
+    return facts;
+}
+
+bool runningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+FileResult createAdministratorsFolder(const std::string& path, const std::string& within) {
+    if (!isWithinFolder(path, within) || parentFolder(path).empty())
+        return FileResult::failure(systemErrorText(ERROR_INVALID_NAME), ERROR_INVALID_NAME);
+    DWORD error = ERROR_SUCCESS;
+    for (const wchar_t* sddl : {kAdministratorsOnly, kAdministratorsOnlyAnyOwner}) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+            return FileResult::failure(systemErrorText(GetLastError()), GetLastError());
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+        const BOOL made = CreateDirectoryW(systemPath(path).c_str(), &attributes);
+        error = made ? ERROR_SUCCESS : GetLastError();
+        LocalFree(descriptor);
+        if (made) return FileResult::success();
+        if (error != ERROR_INVALID_OWNER) break;
+    }
+    return FileResult::failure(systemErrorText(error), error);
+}
+
+std::optional<Bytes> readAdministratorsFile(const std::string& path, std::size_t limit, bool wineTrusts) {
+    HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<Bytes> content;
+    BY_HANDLE_FILE_INFORMATION information;
+    LARGE_INTEGER size;
+    const bool plainFile = GetFileInformationByHandle(file, &information) &&
+                           (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+    if (plainFile && (wineTrusts || write_rights::onlyAdministratorsCanWrite(securityFactsOfHandle(file))) &&
+        GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<unsigned long long>(size.QuadPart) <= limit) {
+        Bytes bytes(static_cast<std::size_t>(size.QuadPart) + 1);
+        DWORD got = 0, total = 0;
+        // One byte more than the size: a file that grew is no file judged.
+        while (total < bytes.size() && ReadFile(file, bytes.data() + total, static_cast<DWORD>(bytes.size() - total), &got, nullptr) && got > 0)
+            total += got;
+        if (total == static_cast<DWORD>(size.QuadPart)) {
+            bytes.resize(total);
+            content = std::move(bytes);
+        }
+    }
+    CloseHandle(file);
+    return content;
+}
+
 FileResult restrictFolderToAdministrators(const std::string& path) {
-    // Administrators and the system: full control; users: read, list and
-    // traverse; both for the folder and, inherited, for what is made in it.
-    static const wchar_t kAdministratorsOnly[] =
-        L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
     HANDLE folder = CreateFileW(systemPath(path).c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -1,6 +1,7 @@
 #include "repair/health_check/cleaning/backup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/folder_paths.h"
@@ -164,6 +165,11 @@ std::string recordText(const BackupRecord& record) {
         text += entry.original;
         text += kLine;
     }
+    if (!record.of.empty()) {
+        text += "of\t";
+        text += record.of;
+        text += kLine;
+    }
     return text;
 }
 
@@ -180,6 +186,8 @@ std::optional<BackupRecord> parseRecord(const std::string& text) {
             kindKnown = false;
             for (const BackupKind kind : {BackupKind::Cleaning, BackupKind::Automatic, BackupKind::BeforeUndo})
                 if (fields[1] == kindName(kind)) record.kind = kind, kindKnown = true;
+        } else if (fields.size() == 2 && fields[0] == "of") {
+            record.of = fields[1];
         } else if (fields.size() == 4 && fields[0] == "file" && staysInside(fields[2]) && !fields[3].empty()) {
             record.entries.push_back({attributesFrom(fields[1]), fields[2], fields[3]});
         }
@@ -219,13 +227,18 @@ std::optional<BackupFolder> BackupFolder::create(Platform& platform, BackupKind 
         // in the same second finds it there and moves on to the next name.
         for (FolderKey name = key; name.number < key.number + 20; ++name.number) {
             const std::string folder = place.folder + "\\" + name.name();
-            why = platform.createFolders(folder, place.base);
-            if (!why.ok) break;
             // An elevated undo trusts only a folder no ordinary program could
             // have written (undo.cpp): an elevated run's own backups are made
-            // so before anything goes in. Should that fail, the backup still
-            // serves, and its undo asks for a normal start.
-            if (platform.elevated()) platform.restrictToAdministrators(folder);
+            // the administrators' own in the same call that makes them, so
+            // nothing can be put in before.
+            if (platform.elevated()) {
+                why = platform.createFolders(place.folder, place.base);
+                if (why.ok) why = platform.createAdministratorsFolder(folder, place.base);
+                if (!why.ok && alreadyThere(why)) continue;  // another program's in this second
+            } else {
+                why = platform.createFolders(folder, place.base);
+            }
+            if (!why.ok) break;
             why = platform.createNewFile(folder + "\\" + kRecordName, record, place.base);
             if (why.ok) return BackupFolder(platform, folder, place.base, kind);
             if (!alreadyThere(why)) break;
@@ -274,33 +287,201 @@ FileResult BackupFolder::discard() {
     return deleteTree(*platform_, path_, within);
 }
 
-std::optional<LastCleaning> lastCleaning(Platform& platform) {
+namespace {
+
+std::string withoutTrailingSeparators(std::string folder) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    return folder;
+}
+
+// The game folder an entry was saved from; empty for a VirtualStore copy,
+// whose game folder its path does not tell.
+std::string gameFolderOf(const BackupEntry& entry) {
+    if (isVirtualStoreEntry(entry.relative)) return std::string();
+    const std::string tail = "\\" + entry.relative;
+    if (entry.original.size() <= tail.size()) return std::string();
+    const std::size_t at = entry.original.size() - tail.size();
+    if (!sameIgnoringAsciiCase(entry.original.substr(at), tail)) return std::string();
+    return entry.original.substr(0, at);
+}
+
+// Whether the cleaning changed a file of `gameFolder` or of its
+// VirtualStore twin.
+bool cleanedIn(const BackupRecord& record, const std::string& gameFolder, const VirtualStoreRoots& roots) {
+    const std::string folder = withoutTrailingSeparators(gameFolder);
+    if (folder.empty()) return false;
+    for (const BackupEntry& entry : record.entries) {
+        if (!isVirtualStoreEntry(entry.relative)) {
+            if (sameIgnoringAsciiCase(gameFolderOf(entry), folder)) return true;
+            continue;
+        }
+        const std::string inGame = folder + "\\" + entry.relative.substr(kVirtualStorePrefix.size());
+        const std::optional<std::string> twin = virtualStoreTwin(inGame, roots);
+        if (twin && sameIgnoringAsciiCase(*twin, entry.original)) return true;
+    }
+    return false;
+}
+
+std::string whenOf(const std::string& name) {
+    // yyyyMMdd-HHmmss
+    return name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + " " + name.substr(9, 2) + ":" +
+           name.substr(11, 2) + ":" + name.substr(13, 2);
+}
+
+// The lines of the lists of undone cleanings of every place, split at tabs.
+std::vector<std::vector<std::string>> undoNotes(Platform& platform) {
+    std::vector<std::vector<std::string>> notes;
+    for (const BackupPlace& place : backupPlaces(platform)) {
+        const std::optional<Bytes> bytes = platform.readFile(place.folder + "\\" + kUndoneListName, kFileLimit);
+        if (!bytes) continue;
+        for (std::string line : split(std::string(bytes->begin(), bytes->end()), '\n')) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) notes.push_back(split(line, '\t'));
+        }
+    }
+    return notes;
+}
+
+// The cleanings named undone in those lists.
+std::vector<std::string> undoneListed(Platform& platform) {
+    std::vector<std::string> listed;
+    for (const std::vector<std::string>& fields : undoNotes(platform))
+        if (fields.size() == 2 && fields[0] == "undone") listed.push_back(fields[1]);
+    return listed;
+}
+
+bool named(const std::vector<std::string>& list, const std::string& folder) {
+    for (const std::string& item : list)
+        if (sameIgnoringAsciiCase(item, folder)) return true;
+    return false;
+}
+
+// Cleanings not yet undone, newest first, with their records.
+std::vector<LastCleaning> openCleanings(Platform& platform) {
+    std::vector<LastCleaning> open;
+    const std::vector<std::string> listed = undoneListed(platform);
     for (const KnownFolder& folder : knownFolders(platform)) {
         std::optional<BackupRecord> record = recordIn(platform, folder.path);
         if (!record || record->kind == BackupKind::BeforeUndo || record->entries.empty()) continue;
-        if (platform.fileExists(folder.path + "\\" + kUndoneName)) continue;
-        return LastCleaning{folder.path, std::move(*record)};
+        if (platform.fileExists(folder.path + "\\" + kUndoneName) || named(listed, folder.path)) continue;
+        open.push_back(LastCleaning{folder.path, std::move(*record), whenOf(folder.key.stamp)});
     }
+    return open;
+}
+
+}  // namespace
+
+std::optional<LastCleaning> lastCleaning(Platform& platform, const std::string& gameFolder) {
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    for (LastCleaning& cleaning : openCleanings(platform))
+        if (cleanedIn(cleaning.record, gameFolder, roots)) return std::move(cleaning);
     return std::nullopt;
 }
 
-void pruneAutomaticBackups(Platform& platform) {
-    std::size_t automatic = 0;
-    for (const KnownFolder& folder : knownFolders(platform)) {
-        const std::optional<BackupRecord> record = recordIn(platform, folder.path);
-        if (!record || record->kind != BackupKind::Automatic) continue;
-        if (++automatic > kAutomaticBackupsKept) deleteTree(platform, folder.path, parentFolder(folder.path));
+std::vector<std::string> otherCleanedFolders(Platform& platform, const std::string& gameFolder) {
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    std::vector<std::string> others;
+    for (const LastCleaning& cleaning : openCleanings(platform)) {
+        if (cleanedIn(cleaning.record, gameFolder, roots)) continue;
+        for (const BackupEntry& entry : cleaning.record.entries) {
+            const std::string folder = gameFolderOf(entry);
+            if (!folder.empty() && !named(others, folder)) others.push_back(folder);
+        }
     }
+    return others;
+}
+
+bool isUndone(Platform& platform, const std::string& folder) {
+    return platform.fileExists(folder + "\\" + kUndoneName) || named(undoneListed(platform), folder);
+}
+
+void pruneAutomaticBackups(Platform& platform) {
+    const std::vector<KnownFolder> known = knownFolders(platform);
+    std::vector<std::pair<std::string, BackupRecord>> records;
+    for (const KnownFolder& folder : known)
+        if (std::optional<BackupRecord> record = recordIn(platform, folder.path))
+            records.emplace_back(folder.path, std::move(*record));
+    std::vector<std::string> incomplete;
+    for (const std::vector<std::string>& fields : undoNotes(platform))
+        if (fields.size() == 2 && fields[0] == "undo-incomplete") incomplete.push_back(fields[1]);
+    std::size_t automatic = 0;
+    for (const auto& [folder, record] : records) {
+        if (record.kind != BackupKind::Automatic || ++automatic <= kAutomaticBackupsKept) continue;
+        // Half undone: what is left of it can still be put back.
+        if (named(incomplete, folder) && !isUndone(platform, folder)) continue;
+        deleteTree(platform, folder, parentFolder(folder));
+        for (const auto& [other, belonging] : records)
+            if (belonging.kind == BackupKind::BeforeUndo && sameIgnoringAsciiCase(belonging.of, folder))
+                deleteTree(platform, other, parentFolder(other));
+    }
+}
+
+FileResult noteUndoIncomplete(Platform& platform, const std::string& folder) {
+    return addUndoNote(platform, {"undo-incomplete", folder});
 }
 
 FileResult markUndone(Platform& platform, const std::string& cleaningFolder, const std::string& beforeUndoFolder) {
     std::string note = "undone\r\nbefore-undo\t";
     note += beforeUndoFolder;
     note += kLine;
-    const FileResult result =
+    FileResult result =
         platform.createNewFile(cleaningFolder + "\\" + kUndoneName, bytesOf(note), placeBaseOf(platform, cleaningFolder));
-    return alreadyThere(result) ? FileResult::success() : result;
+    if (result.ok || alreadyThere(result)) return FileResult::success();
+    // The folder cannot be written by this run: the list of undone cleanings.
+    const FileResult listed = addUndoNote(platform, {"undone", cleaningFolder});
+    return listed.ok ? listed : result;
 }
+
+FileResult addUndoNote(Platform& platform, const std::vector<std::string>& fields) {
+    FileResult result = FileResult::failure(text::noBackupFolder);
+    // The list of the first place that can be written, read back and extended.
+    for (const BackupPlace& place : backupPlaces(platform)) {
+        const std::string list = place.folder + "\\" + kUndoneListName;
+        std::string text;
+        if (const std::optional<Bytes> bytes = platform.readFile(list, kFileLimit))
+            text.assign(bytes->begin(), bytes->end());
+        else if (platform.fileExists(list))
+            continue;  // there but unreadable: rewriting it would lose what it holds
+        if (!text.empty() && text.back() != '\n') text += kLine;
+        for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "\t" : "") + fields[i];
+        text += kLine;
+        result = platform.createFolders(place.folder, place.base);
+        if (result.ok) result = platform.replaceFile(list, bytesOf(text), place.base);
+        if (result.ok) return result;
+    }
+    return result;
+}
+
+std::vector<PutBackPlace> placesPutBack(Platform& platform) {
+    std::vector<PutBackPlace> places;
+    for (const std::vector<std::string>& fields : undoNotes(platform)) {
+        if (fields.size() != 4 || fields[0] != "put-back") continue;
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(fields[3].c_str(), &end, 10);
+        if (fields[3].empty() || *end != '\0') continue;
+        places.push_back({fields[1], fields[2], index});
+    }
+    return places;
+}
+
+FileResult notePutBack(Platform& platform, const PutBackPlace& place) {
+    return addUndoNote(platform, {"put-back", place.cleaning, place.relative, std::to_string(place.index)});
+}
+
+bool PutBackPlace::sameAs(const PutBackPlace& other) const {
+    return sameIgnoringAsciiCase(cleaning, other.cleaning) && relative == other.relative && index == other.index;
+}
+
+std::vector<LastCleaning> automaticCleanings(Platform& platform, const std::string& gameFolder) {
+    const VirtualStoreRoots roots = platform.virtualStoreRoots();
+    std::vector<LastCleaning> found;
+    for (LastCleaning& cleaning : openCleanings(platform))
+        if (cleaning.record.kind == BackupKind::Automatic && cleanedIn(cleaning.record, gameFolder, roots))
+            found.push_back(std::move(cleaning));
+    return found;
+}
+
+std::string afterCleaning(const std::string& relative) { return std::string("清理后\\") + relative; }
 
 bool isVirtualStoreEntry(const std::string& relative) {
     return relative.size() > kVirtualStorePrefix.size() &&

@@ -54,8 +54,6 @@ public:
         outcome.file = shownFile(finding);
         outcome.path = finding.path;
 
-        outcome.path = finding.path;
-
         const Bytes* scanned = scannedContent(scan, finding.path);
         const FileRead read = platform_.readFileWithReason(finding.path, kFileLimit);
         // Still held since the scan: not a change, the same trouble again.
@@ -79,7 +77,11 @@ public:
             if (!backup_) return failed(outcome, text::noBackupFolder + why.reason, why.code);
         }
         const BackupEntry entry{*attributes, relativeInBackup(finding.file, finding.virtualStoreCopy), finding.path};
+        const Bytes cleaned = withoutHits(*now, file.hits);
         FileResult result = backup_->store(entry.relative, *now);
+        // What the cleaning leaves too: beside the file as it was, it tells
+        // an undo which lines changed, once the game has rewritten the file.
+        if (result.ok) result = backup_->store(afterCleaning(entry.relative), cleaned);
         if (!result.ok) return failed(outcome, text::backupFailed + result.reason, result.code);
         // Recorded before the file changes, so that undo knows of it even if
         // the program stops right after.
@@ -88,13 +90,15 @@ public:
 
         // A copy must stay inside the local app data folder, a game file
         // inside the game folder: no link below either may steer the write.
+        // Only in place of the bytes just backed up: what the game writes
+        // meanwhile stands.
         const std::string& within =
             finding.virtualStoreCopy ? platform_.virtualStoreRoots().localAppData : scan.gameFolder;
-        result = platform_.replaceFile(finding.path, withoutHits(*now, file.hits), within);
+        result = platform_.replaceFileIfUnchanged(finding.path, *now, cleaned, within);
         if (!result.ok) {
             backup_->remove(entry);
-            // The game wrote it while the replace waited: as if after the scan.
-            if (result.code == file_error::changedWhileWaiting) {
+            // The game wrote it after the read: as if after the scan.
+            if (result.code == file_error::changedWhileWaiting || result.code == file_error::changedSinceRead) {
                 outcome.changed = true;
                 return failed(outcome, text::changedSinceScan);
             }
