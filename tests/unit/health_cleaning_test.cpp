@@ -884,7 +884,9 @@ TEST(HealthUndo, AnElevatedRunsOwnBackupsAreTheAdministratorsOwnSoItsUndoTrustsT
     for (const std::string& step : disk.log) {
         const bool ofTheBackup = step.find(" " + folder + "\\") != std::string::npos &&
                                  step.find(kRecordName) == std::string::npos;
-        if (ofTheBackup && step.rfind("read ", 0) == 0) EXPECT_EQ(step.rfind("read trusted ", 0), 0u) << step;
+        if (ofTheBackup && step.rfind("read ", 0) == 0) {
+            EXPECT_EQ(step.rfind("read trusted ", 0), 0u) << step;
+        }
     }
     EXPECT_LT(positionIn(disk.log, "read trusted " + folder + "\\" + kRecordName), disk.log.size());
     EXPECT_LT(positionIn(disk.log, "read trusted " + folder + "\\cstrike\\autoexec.cfg"), disk.log.size());

@@ -59,6 +59,12 @@ struct Game : FakePlatform {
         if (result.ok && afterReplace) afterReplace(path);
         return result;
     }
+    FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected,
+                                      const Bytes& content, const std::string& within) override {
+        FileResult result = FakePlatform::replaceFileIfUnchanged(path, expected, content, within);
+        if (result.ok && afterReplace) afterReplace(path);
+        return result;
+    }
     // The game's exit: config.cfg written whole, the binds it holds first.
     void exits(const std::string& binds, int n) {
         files[kConfig] = bytes("unbindall\r\n" + binds + "sensitivity \"2." + std::to_string(n) +
