@@ -6,7 +6,7 @@
 # several at a time (each Wine test in a prefix and on a display of its
 # own; those that hold the program to timings run alone). The run ends with
 # ctest's summary of all the tests and how long each part took.
-#   HALVORN_TEST_JOBS  tests ctest runs at once (default 3)
+#   HALVORN_TEST_JOBS  tests ctest runs at once (default 4)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 host="$root/build/host"
@@ -42,6 +42,6 @@ ctest --test-dir "$host" -L bench --verbose | grep -E '^[0-9]+: |tests passed|te
 part_done benches
 
 status=0
-ctest --test-dir "$host" -LE bench -j"${HALVORN_TEST_JOBS:-3}" --output-on-failure "$@" || status=$?
+ctest --test-dir "$host" -LE bench -j"${HALVORN_TEST_JOBS:-4}" --output-on-failure "$@" || status=$?
 part_done tests
 exit $status
