@@ -9,7 +9,10 @@ Locations, from the environment:
   HALVORN_EXE          the program (default build/win32/win32/halvorn.exe,
                        the 32-bit release; build/win64/... is the 64-bit one)
   HALVORN_PROBE        the probe (default build/win32/tests/e2e/halvorn_probe.exe)
-  HALVORN_WINEPREFIX   the tests' own Wine prefix (default build/wineprefix)
+  HALVORN_WINEPREFIX   the tests' own Wine prefix (default build/wineprefix);
+                       ctest gives each test one of its own
+  HALVORN_WINEPREFIX_TEMPLATE  a ready prefix a missing one is copied from
+                       (tools/wine-prefix.sh), in place of Wine's own set-up
   HALVORN_SCREENSHOTS  where screenshots go (default build/screenshots)
 
 Only the Python standard library is used.
