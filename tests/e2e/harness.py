@@ -9,7 +9,10 @@ Locations, from the environment:
   HALVORN_EXE          the program (default build/win32/win32/halvorn.exe,
                        the 32-bit release; build/win64/... is the 64-bit one)
   HALVORN_PROBE        the probe (default build/win32/tests/e2e/halvorn_probe.exe)
-  HALVORN_WINEPREFIX   the tests' own Wine prefix (default build/wineprefix)
+  HALVORN_WINEPREFIX   the tests' own Wine prefix (default build/wineprefix);
+                       ctest gives each test one of its own
+  HALVORN_WINEPREFIX_TEMPLATE  a ready prefix a missing one is copied from
+                       (tools/wine-prefix.sh), in place of Wine's own set-up
   HALVORN_SCREENSHOTS  where screenshots go (default build/screenshots)
 
 Only the Python standard library is used.
@@ -91,7 +94,19 @@ class VirtualDisplay:
     def _taken(n):
         return Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists()
 
+    def _owned(self):
+        """Whether the display's lock names our server: when two tests start
+        at once on the same number, the one that lost must not take the
+        winner's display for its own (its own server quits, but only after
+        the winner's may already answer)."""
+        try:
+            return int(Path(f"/tmp/.X{self.number}-lock").read_text().strip()) == self.process.pid
+        except (OSError, ValueError):
+            return False
+
     def _accepts(self):
+        if not self._owned():
+            return False
         if shutil.which("xdpyinfo"):
             r = subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, timeout=30)
@@ -509,7 +524,11 @@ class Harness:
         source.prepare()  # made once, reused by every test module
         source.kill_all()
         shutil.rmtree(self.prefix, ignore_errors=True)
-        subprocess.run(["cp", "-a", str(self.copied_from), str(self.prefix)], check=True, timeout=600)
+        # The prefix script copies what Wine may write and links the system
+        # folders: a second, where a whole copy is over a gigabyte.
+        env = dict(source.env, HALVORN_WINEPREFIX_TEMPLATE=str(self.copied_from))
+        subprocess.run(["bash", str(REPO / "tools" / "wine-prefix.sh"), str(self.prefix)], env=env, check=True,
+                       stdout=subprocess.DEVNULL, timeout=600)
 
     def stop(self):
         if self.wine:
