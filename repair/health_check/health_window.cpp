@@ -391,59 +391,59 @@ void HealthCheck::windowClicked(const std::shared_ptr<Session>& open, Ui& main, 
             platform.showMessage(halvorn::text::messageTitle, health::text::nothingChosenToPutBack);
             return;
         }
-        session.busy = true;
-        showBusy(window, health::text::puttingBack);
-        prepareRules();
-        inBackground<Undone>(
-            platform,
-            [&platform, folder, checked = session.shown.gameFolder, reached = session.shown.reachedByExec,
-             chosen, guard = guard_] {
-                Undone undone;
-                undone.tried = true;
-                undone.outcome = putBackTakenOut(platform, checked, reached, chosen);
-                undone.look = lookAt(platform, folder);
-                // Only what came back is new to the guard's record: the
-                // player's, until a server writes it again.
-                if (undone.look.correct) guard->remember(platform, undone.look.scan);
-                undone.guard = guard->report();
-                return undone;
+        putBackInBackground(
+            open, main, platform, health::text::puttingBack,
+            [chosen](Platform& platform, const std::string& checked, const std::vector<std::string>& reached,
+                     UndoOutcome& outcome) {
+                outcome = putBackTakenOut(platform, checked, reached, chosen);
+                return true;
             },
-            [this, open, &main, &platform, folder](Undone undone) {
-                open->busy = false;
-                guardReported(main, std::move(undone.guard));
-                open->show(*this, main, folder, std::move(undone.look));
-                tell(platform, putBackMessage(undone.outcome),
-                     anyFailed(undone.outcome.files) || !undone.outcome.refused.empty());
-            });
+            putBackMessage);
     } else if (element == el::undoButton) {
-        session.busy = true;
-        showBusy(window, health::text::undoing);
-        prepareRules();
-        inBackground<Undone>(
-            platform,
-            [&platform, folder, checked = session.shown.gameFolder, reached = session.shown.reachedByExec,
-             guard = guard_] {
-                Undone undone;
+        putBackInBackground(
+            open, main, platform, health::text::undoing,
+            [](Platform& platform, const std::string& checked, const std::vector<std::string>& reached,
+               UndoOutcome& outcome) {
                 // Undone meanwhile (another Halvorn): only the window changes.
-                undone.tried = canUndoLastCleaning(platform, checked);
+                if (!canUndoLastCleaning(platform, checked)) return false;
                 // Files go back only into the folder whose check the window
                 // shows, and only those its check reads.
-                if (undone.tried) undone.outcome = undoLastCleaning(platform, checked, reached);
-                undone.look = lookAt(platform, folder);
-                // What the undo put back stays, until a server writes it again.
-                if (undone.look.correct) guard->remember(platform, undone.look.scan);
-                undone.guard = guard->report();
-                return undone;
+                outcome = undoLastCleaning(platform, checked, reached);
+                return true;
             },
-            [this, open, &main, &platform, folder](Undone undone) {
-                open->busy = false;
-                guardReported(main, std::move(undone.guard));
-                open->show(*this, main, folder, std::move(undone.look));
-                if (undone.tried)
-                    tell(platform, undoMessage(undone.outcome),
-                         anyFailed(undone.outcome.files) || !undone.outcome.refused.empty());
-            });
+            undoMessage);
     }
+}
+
+void HealthCheck::putBackInBackground(const std::shared_ptr<Session>& open, Ui& main, Platform& platform,
+                                      const char* busy, PutBack putBack,
+                                      std::string (*message)(const UndoOutcome& outcome)) {
+    Session& session = *open;
+    const std::string folder = main.content(el::pathBox);
+    session.busy = true;
+    showBusy(session.window, busy);
+    prepareRules();
+    inBackground<Undone>(
+        platform,
+        [&platform, folder, checked = session.shown.gameFolder, reached = session.shown.reachedByExec,
+         putBack = std::move(putBack), guard = guard_] {
+            Undone undone;
+            undone.tried = putBack(platform, checked, reached, undone.outcome);
+            undone.look = lookAt(platform, folder);
+            // Only what came back is new to the guard's record: the
+            // player's, until a server writes it again.
+            if (undone.look.correct) guard->remember(platform, undone.look.scan);
+            undone.guard = guard->report();
+            return undone;
+        },
+        [this, open, &main, &platform, folder, message](Undone undone) {
+            open->busy = false;
+            guardReported(main, std::move(undone.guard));
+            open->show(*this, main, folder, std::move(undone.look));
+            if (undone.tried)
+                tell(platform, message(undone.outcome),
+                     anyFailed(undone.outcome.files) || !undone.outcome.refused.empty());
+        });
 }
 
 void HealthCheck::scanInBackground(Ui& main, Platform& platform, const std::string& folder) {

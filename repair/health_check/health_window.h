@@ -3,6 +3,7 @@
 // and cleans or undoes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,13 @@ private:
     void showOnLink(Ui& main) const;
     void windowClicked(const std::shared_ptr<Session>& open, Ui& main, Platform& platform, const std::string& element);
     void refreshWindow(const std::shared_ptr<Session>& session, Ui& main, Platform& platform);
+    // Puts back, as a job, what cleanings took out: all of the last one or
+    // the rows chosen, by `putBack`, which says false when there was nothing
+    // left to put back by then; `message` tells the player what came of it.
+    using PutBack = std::function<bool(Platform& platform, const std::string& gameFolder,
+                                       const std::vector<std::string>& reachedByExec, UndoOutcome& outcome)>;
+    void putBackInBackground(const std::shared_ptr<Session>& open, Ui& main, Platform& platform, const char* busy,
+                             PutBack putBack, std::string (*message)(const UndoOutcome& outcome));
 
     std::size_t found_ = 0;
     std::string scannedFolder_;  // empty while no correct folder has been scanned

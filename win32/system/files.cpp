@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace halvorn::win32 {
 
@@ -438,6 +439,61 @@ void restoreStubbornByHandle(HANDLE file, DWORD original) {
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
+// What both replaces do before a byte is written: the name checked (a folder
+// path would put the temporary file inside that folder), the folders down to
+// the target verified and held to the end, what an earlier run left behind
+// removed, and a new temporary file made next to the target, in the folder
+// just verified and held, so the final move stays within one volume and is
+// a rename.
+class TemporaryBeside {
+public:
+    TemporaryBeside(const std::string& path, const std::string& within) {
+        if (path.empty() || endsWithSeparator(path) || parentFolder(path).empty()) {
+            failure_ = failureFor(ERROR_INVALID_NAME);
+            return;
+        }
+        target = systemPath(path);
+        folders_.emplace(path, within);
+        if (!folders_->failure().ok) {
+            failure_ = folders_->failure();
+            return;
+        }
+        removeLeftoverTemporaries(path);
+        folder = parentFolder(path);
+        name = path.substr(folder.size() + 1);
+        DWORD error = ERROR_SUCCESS;
+        created = createTemporaryBeside(folder, name, *folders_, shown_, temporary, error);
+        if (created != INVALID_HANDLE_VALUE) return;
+        failure_ = error == kReparsePointRefused
+                       ? FileResult::failure(std::string(text::notWhereChosen) + folder, kReparsePointRefused)
+                       : failureFor(error);
+    }
+    TemporaryBeside(const TemporaryBeside&) = delete;
+    TemporaryBeside& operator=(const TemporaryBeside&) = delete;
+
+    // Why the replace must not go on; ok once the temporary file is made.
+    const FileResult& failure() const { return failure_; }
+    const VerifiedFolders& folders() const { return *folders_; }
+
+    // `failure` once the temporary file is gone, or saying where it was
+    // left when it would not go.
+    FileResult removed(FileResult failure) const {
+        if (!removeTemporary(temporary)) failure.reason += std::string("\r\n") + text::temporaryLeftBehind + shown_;
+        return failure;
+    }
+
+    std::wstring target;     // the file replaced, as the system takes it
+    std::string folder;      // where it lies
+    std::string name;        // its name in there
+    std::wstring temporary;  // the new bytes' file beside it
+    HANDLE created = INVALID_HANDLE_VALUE;  // open on the temporary file, for the caller to own
+
+private:
+    FileResult failure_;
+    std::optional<VerifiedFolders> folders_;
+    std::string shown_;
+};
+
 }  // namespace
 
 std::wstring systemPath(const std::string& path) {
@@ -624,38 +680,17 @@ FileResult deleteFileForcibly(const std::string& path, const std::string& within
 
 FileResult replaceFileAtomically(const std::string& path, const Bytes& content, const std::string& within,
                                  ULONGLONG retryUntil) {
-    // A folder path would put the temporary file inside that folder.
-    if (path.empty() || endsWithSeparator(path) || parentFolder(path).empty()) return failureFor(ERROR_INVALID_NAME);
-    const std::wstring target = systemPath(path);
-    VerifiedFolders folders(path, within);
-    if (!folders.failure().ok) return folders.failure();
-    removeLeftoverTemporaries(path);
-
-    // Next to the target, in the folder just verified and held, so the
-    // final move stays within one volume and is a rename.
-    const std::string folder = parentFolder(path);
-    const std::string name = path.substr(folder.size() + 1);
-    std::string shownTemporary;
-    std::wstring temporary;
-    DWORD createError = ERROR_SUCCESS;
-    HANDLE created = createTemporaryBeside(folder, name, folders, shownTemporary, temporary, createError);
-    if (created == INVALID_HANDLE_VALUE) {
-        if (createError == kReparsePointRefused)
-            return FileResult::failure(std::string(text::notWhereChosen) + folder, kReparsePointRefused);
-        return failureFor(createError);
-    }
+    TemporaryBeside beside(path, within);
+    if (!beside.failure().ok) return beside.failure();
+    const VerifiedFolders& folders = beside.folders();
+    const std::wstring& target = beside.target;
+    const std::wstring& temporary = beside.temporary;
 
     // Whatever goes wrong from here on, the temporary file goes, and a
     // failure to remove it is said.
-    auto failWith = [&](DWORD error) {
-        FileResult failure = failureFor(error);
-        if (!removeTemporary(temporary)) {
-            failure.reason += std::string("\r\n") + text::temporaryLeftBehind + shownTemporary;
-        }
-        return failure;
-    };
+    auto failWith = [&](DWORD error) { return beside.removed(failureFor(error)); };
 
-    Handle file(created);
+    Handle file(beside.created);
     // The bytes must be on disk before the rename makes them the file, or a
     // crash could leave an empty file where the old one was.
     DWORD error = writeFlushAndClose(file, content);
@@ -669,10 +704,9 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content, 
     const bool elsewhere = existing.valid() && !folders.isTheOneMeant(existing.get(), path);
     existing.close();
     if (reparse || elsewhere) {
-        FileResult refused = reparse ? reparseFailure(path)
-                                     : FileResult::failure(std::string(text::notWhereChosen) + path, kReparsePointRefused);
-        if (!removeTemporary(temporary)) refused.reason += std::string("\r\n") + text::temporaryLeftBehind + shownTemporary;
-        return refused;
+        return beside.removed(reparse ? reparseFailure(path)
+                                      : FileResult::failure(std::string(text::notWhereChosen) + path,
+                                                            kReparsePointRefused));
     }
 
     // The file as it is before the first try: a try after a wait must find
@@ -690,10 +724,7 @@ FileResult replaceFileAtomically(const std::string& path, const Bytes& content, 
         if (!retry.again(error)) break;
         if (file_rules::changedBetween(before, lookAtFile(path))) {
             stubborn.restore();
-            FileResult changed = FileResult::failure(text::fileChangedWhileWaiting, file_error::changedWhileWaiting);
-            if (!removeTemporary(temporary))
-                changed.reason += std::string("\r\n") + text::temporaryLeftBehind + shownTemporary;
-            return changed;
+            return beside.removed(FileResult::failure(text::fileChangedWhileWaiting, file_error::changedWhileWaiting));
         }
     }
     // Windows refuses a rename over a file another process holds as access
@@ -766,34 +797,22 @@ bool alreadyThere(DWORD error) { return error == ERROR_ALREADY_EXISTS || error =
 
 FileResult replaceFileIfUnchanged(const std::string& path, const std::optional<Bytes>& expected, const Bytes& content,
                                   const std::string& within, ULONGLONG retryUntil) {
-    if (path.empty() || endsWithSeparator(path) || parentFolder(path).empty()) return failureFor(ERROR_INVALID_NAME);
-    const std::wstring target = systemPath(path);
-    VerifiedFolders folders(path, within);
-    if (!folders.failure().ok) return folders.failure();
-    removeLeftoverTemporaries(path);
-
     // Everything slow comes first, while the game may still write its file:
     // the new bytes are written and flushed beside it before it is held.
-    const std::string folder = parentFolder(path);
-    const std::string name = path.substr(folder.size() + 1);
-    std::string shownTemporary;
-    std::wstring temporary;
+    TemporaryBeside beside(path, within);
+    if (!beside.failure().ok) return beside.failure();
+    const VerifiedFolders& folders = beside.folders();
+    const std::wstring& target = beside.target;
+    const std::wstring& temporary = beside.temporary;
+    const std::string& folder = beside.folder;
+    const std::string& name = beside.name;
     DWORD error = ERROR_SUCCESS;
-    HANDLE created = createTemporaryBeside(folder, name, folders, shownTemporary, temporary, error);
-    if (created == INVALID_HANDLE_VALUE) {
-        if (error == kReparsePointRefused)
-            return FileResult::failure(std::string(text::notWhereChosen) + folder, kReparsePointRefused);
-        return failureFor(error);
-    }
-    auto failWith = [&](FileResult failure) {
-        if (!removeTemporary(temporary)) failure.reason += std::string("\r\n") + text::temporaryLeftBehind + shownTemporary;
-        return failure;
-    };
+    auto failWith = [&](FileResult failure) { return beside.removed(std::move(failure)); };
     auto changed = [&] {
         return failWith(FileResult::failure(text::fileChangedSinceRead, file_error::changedSinceRead));
     };
     {
-        Handle file(created);
+        Handle file(beside.created);
         error = writeFlushAndClose(file, content);
         if (error != ERROR_SUCCESS) return failWith(failureFor(error));
     }

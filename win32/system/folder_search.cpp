@@ -89,6 +89,11 @@ SearchPlaces SystemForSearch::places() {
     for (const GUID* id : {&FOLDERID_Desktop, &FOLDERID_Downloads, &FOLDERID_Documents})
         places.personalFolders.push_back(knownFolder(*id));
     places.temporaryFolder = temporaryFolder();
+    // The known folders are all the search wants of shell32 itself: it is
+    // not held through the rest of the search. Shortcuts are read through
+    // COM, which loads what it needs and lets it go at CoUninitialize.
+    if (shell32_) FreeLibrary(shell32_);
+    shell32_ = nullptr;
     return places;
 }
 
