@@ -1,6 +1,9 @@
 // Measures, for GUI programs, the time from process creation to the first
 // painted pixel of the window, and the working set once the program is idle.
 //   first_paint.exe RUNS IDLE_MS PROGRAM...
+// IDLE_MS is one wait for all, or a comma-separated wait per program: a
+// program with nothing to settle after its first paint need not be waited
+// for as long as one with a timed start.
 // The programs take turns run by run, so a slow spell of the machine weighs
 // on all of them alike. One line per program, tab-separated:
 //   program  median_ms  min_ms  max_ms  runs  working_set_kib (median)
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -98,22 +102,36 @@ T median(std::vector<T> values) {
     return values[values.size() / 2];
 }
 
+// "5000" for every program, or "1000,1000,5000": the last given serves the
+// rest.
+std::vector<DWORD> waitsPerProgram(const wchar_t* list, size_t programs) {
+    std::vector<DWORD> waits;
+    for (const wchar_t* p = list; *p;) {
+        wchar_t* end = nullptr;
+        waits.push_back(DWORD(wcstoul(p, &end, 10)));
+        p = (*end == L',') ? end + 1 : end + wcslen(end);
+    }
+    const DWORD last = waits.empty() ? 0 : waits.back();
+    waits.resize(programs, last);
+    return waits;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 4) {
-        fwprintf(stderr, L"usage: first_paint RUNS IDLE_MS PROGRAM...\n");
+        fwprintf(stderr, L"usage: first_paint RUNS IDLE_MS[,IDLE_MS...] PROGRAM...\n");
         return 2;
     }
     const int runs = _wtoi(argv[1]);
-    const DWORD idleMs = DWORD(_wtoi(argv[2]));
     const std::vector<std::wstring> programs(argv + 3, argv + argc);
+    const std::vector<DWORD> idleMs = waitsPerProgram(argv[2], programs.size());
     std::vector<std::vector<double>> times(programs.size());
     std::vector<std::vector<SIZE_T>> memory(programs.size());
     for (int run = 0; run < runs; ++run) {
         for (size_t p = 0; p < programs.size(); ++p) {
             Sample s{};
-            if (measure(programs[p], idleMs, s)) {
+            if (measure(programs[p], idleMs[p], s)) {
                 times[p].push_back(s.firstPaintMs);
                 memory[p].push_back(s.workingSet);
             }

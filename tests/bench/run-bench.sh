@@ -15,12 +15,15 @@ exe=$(realpath "${2:-${HALVORN_BENCH_EXE:-$win_build/win32/halvorn.exe}}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # First paint wanders from run to run on a shared machine (each program
 # has fast and slow runs), so it takes many short runs; the working set is
-# read once a program is idle, past the loading cover's four seconds, in
-# fewer long runs.
+# read once a program is idle, in fewer long runs: halvorn past its loading
+# cover's four seconds, the yardsticks a second after their first paint
+# (they have nothing to settle: their working set reads the same at one
+# second as at five).
 paint_runs=${HALVORN_BENCH_PAINT_RUNS:-41}
 paint_idle_ms=300
 runs=${HALVORN_BENCH_RUNS:-15}
 idle_ms=5000
+yardstick_idle_ms=1000
 budget_ratio=1.15
 budget_bytes=$((300 * 1024))
 
@@ -72,7 +75,8 @@ wineserver -p >/dev/null 2>&1 </dev/null
 # Warm Wine and its font cache; a hiccup here is no figure, so it is let pass.
 wine first_paint.exe 1 0 "${yardsticks[@]}" halvorn.exe >/dev/null 2>&1 || true
 wine first_paint.exe "$paint_runs" "$paint_idle_ms" "${yardsticks[@]}" halvorn.exe | tr -d '\r' >paint.tsv
-wine first_paint.exe "$runs" "$idle_ms" "${yardsticks[@]}" halvorn.exe | tr -d '\r' >memory.tsv
+waits=$(printf "$yardstick_idle_ms,%.0s" "${yardsticks[@]}")$idle_ms
+wine first_paint.exe "$runs" "$waits" "${yardsticks[@]}" halvorn.exe | tr -d '\r' >memory.tsv
 
 awk -F'\t' -v budget="$budget_ratio" -v budget_bytes="$budget_bytes" \
     -v size_bare="$(size bare_window.exe)" -v size_anchor="$(size anchor_window.exe)" \

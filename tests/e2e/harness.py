@@ -20,6 +20,7 @@ Only the Python standard library is used.
 
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -352,28 +353,121 @@ class Tree:
 
 
 class Probe:
+    """The probe, asked through one Wine process kept for the purpose
+    (`halvorn_probe serve`): starting a Wine process for each of a test's
+    many polls costs more than the poll. A server that is gone (the prefix's
+    processes were ended) is started again on the next call."""
+
     def __init__(self, wine, exe):
         self.wine = wine
         self.exe = Path(exe)
+        self._server = None
+        self._server_err = None
+        self._pending = b""
+
+    def _start_server(self):
+        self.stop_server()
+        # stderr to a file, not a pipe: see Wine.run.
+        self._server_err = tempfile.TemporaryFile()
+        self._server = subprocess.Popen(["wine", str(self.exe), "serve"], env=self.wine.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=self._server_err)
+        self._pending = b""
+
+    def stop_server(self):
+        if self._server is not None:
+            for pipe in (self._server.stdin, self._server.stdout):
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
+            if self._server.poll() is None:
+                self._server.kill()
+            self._server.wait(timeout=30)
+            self._server = None
+        if self._server_err is not None:
+            self._server_err.close()
+            self._server_err = None
+
+    def _server_gone(self):
+        self._server_err.seek(0)
+        why = self._server_err.read().decode("utf-8", "replace").strip()
+        code = self._server.poll()
+        self.stop_server()
+        return code, why
+
+    def _fill(self, deadline):
+        """Reads what the server has said so far; False when it ended."""
+        fd = self._server.stdout.fileno()
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            self.stop_server()
+            raise HarnessError(f"halvorn_probe answered nothing in {PROBE_TIMEOUT} s")
+        chunk = os.read(fd, 65536)
+        self._pending += chunk
+        return bool(chunk)
+
+    def _read(self, count, deadline):
+        """count bytes of the server's answer, or None when it ended first."""
+        while len(self._pending) < count:
+            if not self._fill(deadline):
+                return None
+        taken, self._pending = self._pending[:count], self._pending[count:]
+        return taken
+
+    def _read_line(self, deadline):
+        while b"\n" not in self._pending:
+            if not self._fill(deadline):
+                return None
+        line, self._pending = self._pending.split(b"\n", 1)
+        return line
+
+    def _ask(self, args):
+        """(exit code, output, error text) of one command; None as the code
+        when the server ended before answering."""
+        if self._server is None or self._server.poll() is not None:
+            self._start_server()
+        request = " ".join(str(a).encode("utf-8").hex() for a in args).encode("ascii") + b"\n"
+        deadline = time.monotonic() + PROBE_TIMEOUT
+        try:
+            self._server.stdin.write(request)
+            self._server.stdin.flush()
+        except (BrokenPipeError, ValueError):
+            # Ended before it read a thing: nothing was done, so ask anew.
+            self._start_server()
+            self._server.stdin.write(request)
+            self._server.stdin.flush()
+        header = self._read_line(deadline)
+        parts = header.split() if header is not None else []
+        if len(parts) != 3:
+            code, why = self._server_gone()
+            return None, b"", (f"the served probe ended (exit code {code}): {why}").encode()
+        code, out_size, err_size = (int(x) for x in parts)
+        out = self._read(out_size, deadline)
+        err = self._read(err_size, deadline)
+        if out is None or err is None:
+            code, why = self._server_gone()
+            return None, b"", (f"the served probe ended mid-answer (exit code {code}): {why}").encode()
+        return code, out, err
 
     def _call(self, *args):
-        code, stdout, stderr = self.wine.run([self.exe, *args])
+        code, stdout, stderr = self._ask(args)
         if code != 0:
-            raise HarnessError("halvorn_probe %s exited %d: %s" % (
+            raise HarnessError("halvorn_probe %s exited %s: %s" % (
                 " ".join(map(str, args)), code, stderr.decode("utf-8", "replace").strip()))
         return stdout
 
     def tree(self):
         started = time.monotonic()
-        # Listing changes nothing, so a listing whose Wine process died
-        # before the probe even ran (exit code, no word on stderr) is
-        # simply asked again; a real refusal from the probe is not.
+        # Listing changes nothing, so a listing whose server ended before it
+        # answered (the prefix's processes were being ended) is simply asked
+        # again; a real refusal from the probe is not.
         for _ in range(3):
-            code, raw, stderr = self.wine.run([self.exe, "tree"])
-            if code == 0 or stderr.strip():
+            code, raw, stderr = self._ask(["tree"])
+            if code is not None:
                 break
         if code != 0:
-            raise HarnessError("halvorn_probe tree exited %d: %s" % (
+            raise HarnessError("halvorn_probe tree exited %s: %s" % (
                 code, stderr.decode("utf-8", "replace").strip()))
         finished = time.monotonic()
         try:
@@ -531,6 +625,11 @@ class Harness:
                        stdout=subprocess.DEVNULL, timeout=600)
 
     def stop(self):
+        if self.probe:
+            try:
+                self.probe.stop_server()
+            except (OSError, subprocess.SubprocessError):
+                pass
         if self.wine:
             try:
                 self.wine.kill_all()

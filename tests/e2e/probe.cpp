@@ -20,6 +20,15 @@
 //                                            to live region change) about the client areas of
 //                                            the process's windows for MS ms, after a line
 //                                            "ready" once listening; exit code 4: other bitness
+//   halvorn_probe serve                      any of the commands above but events, one per line
+//                                            of stdin, for as long as stdin is open: each line
+//                                            holds the command's words, each as the hex digits
+//                                            of its UTF-8; each answer is a line "CODE OUT ERR"
+//                                            (exit code, then the byte counts of the command's
+//                                            output and error text) followed by those bytes.
+//                                            A test polls many times a second, and starting a
+//                                            Wine process for each poll costs more than the
+//                                            poll itself.
 //
 // HWND is decimal or 0x-prefixed hexadecimal, as printed by `tree`.
 // Exit codes: 0 done, 1 bad usage, 2 no such window, 3 the window refused.
@@ -59,8 +68,18 @@ void writeAll(HANDLE handle, const std::string& bytes) {
     }
 }
 
-void out(const std::string& bytes) { writeAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
-void err(const std::string& bytes) { writeAll(GetStdHandle(STD_ERROR_HANDLE), bytes); }
+// While serving, a command's output and error text are kept for its answer.
+std::string* servedOut = nullptr;
+std::string* servedErr = nullptr;
+
+void out(const std::string& bytes) {
+    if (servedOut) *servedOut += bytes;
+    else writeAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+void err(const std::string& bytes) {
+    if (servedErr) *servedErr += bytes;
+    else writeAll(GetStdHandle(STD_ERROR_HANDLE), bytes);
+}
 
 std::string utf8(const std::wstring& w) {
     if (w.empty()) return {};
@@ -662,7 +681,87 @@ int cmdClipboard() {
     return err("the clipboard stayed busy\n"), 3;
 }
 
+int runCommand(int argc, wchar_t** argv);
+
+std::wstring fromUtf8(const std::string& s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+// One word of a served line: hex digits of UTF-8 bytes. False when the
+// digits are no such thing.
+bool hexWord(const std::string& hex, std::wstring& word) {
+    if (hex.size() % 2) return false;
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = hex.substr(i, 2);
+        const unsigned long v = std::strtoul(pair.c_str(), &end, 16);
+        if (!end || *end) return false;
+        bytes += static_cast<char>(v);
+    }
+    word = fromUtf8(bytes);
+    return true;
+}
+
+std::string answerFor(const std::string& line) {
+    std::vector<std::wstring> words{L"halvorn_probe"};
+    bool wellFormed = true;
+    for (size_t at = 0; at < line.size() && wellFormed;) {
+        const size_t space = line.find(' ', at);
+        const size_t end = space == std::string::npos ? line.size() : space;
+        std::wstring word;
+        if (end > at) {
+            wellFormed = hexWord(line.substr(at, end - at), word);
+            words.push_back(word);
+        }
+        at = end + 1;
+    }
+    std::string output, errors;
+    servedOut = &output;
+    servedErr = &errors;
+    int code = 1;
+    if (!wellFormed) {
+        usage("a served line holds words of hex digits");
+    } else if (words.size() > 1 && words[1] == L"events") {
+        usage("events runs in a process of its own, not served");
+    } else {
+        std::vector<wchar_t*> argv;
+        for (auto& w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        code = runCommand(static_cast<int>(words.size()), argv.data());
+    }
+    servedOut = servedErr = nullptr;
+    return std::to_string(code) + " " + std::to_string(output.size()) + " " + std::to_string(errors.size()) + "\n" +
+           output + errors;
+}
+
+int cmdServe() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    std::string pending;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(input, buf, sizeof buf, &got, nullptr) && got > 0) {
+        pending.append(buf, got);
+        for (size_t newline; (newline = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out(answerFor(line));
+        }
+    }
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"serve") return cmdServe();
+    return runCommand(argc, argv);
+}
+
+int runCommand(int argc, wchar_t** argv) {
     if (argc < 2) return usage("no command");
     const std::wstring cmd = argv[1];
 

@@ -434,10 +434,12 @@ class RealWindowsTest(GameFolderSteps, harness.ProgramTestCase):
     def test_second_start_brings_the_first_window_back_and_exits_with_code_zero(self):
         program = self.install()
         program.start(self.scratch)
-        tree = self.h.wait_until(lambda t: t if self.main(t)["visible"] else None, START_DEADLINE,
-                                 "the main window")
-        main = self.main(tree)
-        self.h.probe.click(tree.control(main, MINIMIZE, visible=True)["hwnd"])
+        # The window may show before its title strip's buttons do.
+        minimize = self.h.wait_until(
+            lambda t: self.main(t)["visible"] and t.control(self.main(t), MINIMIZE, visible=True), START_DEADLINE,
+            "the main window and its minimize button")
+        main = self.main(self.h.last_tree)
+        self.h.probe.click(minimize["hwnd"])
         self.h.wait_until(lambda t: self.main(t)["iconic"], STATUS_DEADLINE, "the window to be minimized")
 
         with open(self.scratch / "second.log", "ab") as log:
