@@ -200,8 +200,10 @@ class MainWindowTest(harness.ProgramTestCase):
     def test_minimize_button_minimizes_the_window(self):
         program = self.install()
         self.launch(program, self.scratch)
-        tree = self.h.tree()
-        self.h.probe.click(tree.control(self.main(tree), MINIMIZE, visible=True)["hwnd"])
+        # The window may show before its title strip's buttons do.
+        minimize = self.h.wait_until(lambda t: t.control(self.main(t), MINIMIZE, visible=True), START_DEADLINE,
+                                     "the minimize button")
+        self.h.probe.click(minimize["hwnd"])
         self.h.wait_until(lambda t: self.main(t)["iconic"], STATUS_DEADLINE, "the window to be minimized")
         self.h.probe.close(self.main(self.h.tree())["hwnd"])
         self.assertEqual(program.wait_exit(EXIT_DEADLINE), 0)
