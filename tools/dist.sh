@@ -7,14 +7,18 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/deps.sh"
 
-build_release() {  # ARCH
+build_release() {  # ARCH: builds it, its output in build/dist-ARCH.log
   local dir="$root/build/dist-$1"
-  cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$1.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DHALVORN_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$dir" -j2
+  mkdir -p "$root/build"
+  { cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$1.cmake" \
+      -DCMAKE_BUILD_TYPE=MinSizeRel -DHALVORN_BUILD_TESTS=OFF >/dev/null &&
+    cmake --build "$dir" -j2; } >"$root/build/dist-$1.log" 2>&1 || { cat "$root/build/dist-$1.log"; return 1; }
 }
-build_release i686
-build_release x86_64
+# Side by side: while one configures or links, the other compiles.
+build_release i686 & i686=$!
+build_release x86_64 & x86_64=$!
+wait "$i686" || { echo "the 32-bit release did not build" >&2; exit 1; }
+wait "$x86_64" || { echo "the 64-bit release did not build" >&2; exit 1; }
 
 dist="$root/dist"
 rm -rf "$dist"
