@@ -114,7 +114,7 @@ std::size_t quotesIn(std::string_view text, std::size_t begin, std::size_t end) 
 std::optional<HijackKind> scriptKindOf(const script::Command& command) {
     if (command.tokens.empty()) return std::nullopt;
     const std::string_view name = command.tokens[0].value;
-    if (sameIgnoringAsciiCase(name, "connect") || sameIgnoringAsciiCase(name, "retry")) return HijackKind::StartupConnect;
+    if (sameIgnoringAsciiCase(name, "connect")) return HijackKind::StartupConnect;
     if (sameIgnoringAsciiCase(name, "bind")) return HijackKind::BindConnect;
     if (sameIgnoringAsciiCase(name, "alias")) return HijackKind::AliasConnect;
     return std::nullopt;
@@ -280,6 +280,25 @@ std::vector<ScriptHit> usualHits(std::string_view text, const script::Reader& re
     return hits;
 }
 
+// Where a line-by-line hit must end so that the usual reading is not
+// changed into a connect: when the command of the usual reading it lies in
+// goes on past it with more tokens, taking the hit alone would make those
+// the command ("bind F2 "connect x"<CR>connect<GBK>y" runs nothing at once,
+// being a bind of too many arguments; without the bind it connects). The
+// hit takes the rest of that command then. A command the line buffer cuts
+// is left as it is: its bytes' places decide the cut.
+std::size_t endInUsualReading(const std::vector<script::Command>& usual, std::string_view read, std::size_t begin,
+                              std::size_t end) {
+    const auto after = std::upper_bound(usual.begin(), usual.end(), begin,
+                                        [](std::size_t at, const script::Command& c) { return at < c.begin; });
+    if (after == usual.begin()) return end;
+    const script::Command& c = *std::prev(after);
+    if (begin >= c.end || c.tokens.empty() || c.tokens.back().end <= end || c.ends == script::End::Overlong ||
+        c.startsAfterCut)
+        return end;
+    return std::max(end, trimmedEnd(read, end, c.end));
+}
+
 // The hits of the line-by-line reading. Each command lies inside one
 // parsed line, which no byte of another line shares: it goes with the ';'
 // after it, or alone (a "//" comment after it stays); the bytes that ended
@@ -305,6 +324,7 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
             found.hit.begin = tb;
             found.hit.end = trimmedEnd(read, tb, c.end);
         }
+        found.hit.end = endInUsualReading(reader.commands(), read, found.hit.begin, found.hit.end);
         found.hit.runsWhole = false;
         found.hit.runsByLine = true;
         hits.push_back(std::move(found));
@@ -571,18 +591,19 @@ std::optional<std::string> buttonConnects(const menu::Entry& entry, const script
     return script::connectIn(entry.command, aliases);
 }
 
-// A button is an ad when it names a server. A "retry" button names none: it
-// rejoins the server the player was just on (at a fresh start there is
-// none), and players put one in their menus themselves.
-std::optional<std::string> buttonAdvertises(const menu::Entry& entry, const script::AliasTargets* aliases) {
-    auto target = buttonConnects(entry, aliases);
-    if (target && target->empty()) return std::nullopt;
-    return target;
+// A "retry" button is no ad: it names no server, it rejoins the one the
+// player was just on (at a fresh start there is none), and players put one
+// in their menus themselves. The reader never takes it for a connect.
+bool rejoins(const menu::Entry& entry) {
+    if (!entry.runs) return false;
+    for (const script::Command& command : script::commandsOf(entry.command))
+        if (!command.tokens.empty() && sameIgnoringAsciiCase(command.tokens[0].value, "retry")) return true;
+    return false;
 }
 
-// A sub-menu that holds nothing but buttons that connect, one of them to a
-// server it names, is the hijack as a whole: taking its buttons alone would
-// leave an empty sub-menu (or one of a lone "retry") behind.
+// A sub-menu that holds nothing but buttons that connect or rejoin, one of
+// them to a server it names, is the hijack as a whole: taking its buttons
+// alone would leave an empty sub-menu (or one of a lone "retry") behind.
 bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases, bool& namesServer) {
     if (!subMenu.closed || subMenu.children.empty()) return false;
     for (const menu::Entry& entry : subMenu.children) {
@@ -590,9 +611,8 @@ bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliase
             if (!onlyConnects(entry, aliases, namesServer)) return false;
             continue;
         }
-        const auto target = buttonConnects(entry, aliases);
-        if (!target) return false;
-        namesServer = namesServer || !target->empty();
+        if (buttonConnects(entry, aliases)) namesServer = true;
+        else if (!rejoins(entry)) return false;
     }
     return true;
 }
@@ -607,7 +627,7 @@ std::string firstTarget(const menu::Entry& subMenu, const script::AliasTargets* 
         if (entry.subMenu) {
             std::string target = firstTarget(entry, aliases);
             if (!target.empty()) return target;
-        } else if (const auto target = buttonAdvertises(entry, aliases)) {
+        } else if (const auto target = buttonConnects(entry, aliases)) {
             return *target;
         }
     }
@@ -636,7 +656,7 @@ void collectCommandMenuHits(std::string_view text, const std::vector<menu::Entry
         if (entry.subMenu) {
             if (everyButtonConnects(entry, aliases)) hits.push_back(menuEntryHit(text, entry, firstTarget(entry, aliases)));
             else collectCommandMenuHits(text, entry.children, aliases, hits);
-        } else if (const auto target = buttonAdvertises(entry, aliases)) {
+        } else if (const auto target = buttonConnects(entry, aliases)) {
             hits.push_back(menuEntryHit(text, entry, *target));
         }
     }

@@ -29,7 +29,7 @@ enum class FileFormat {
 // What a finding does to the player; decides its explanation, whether it is
 // ticked by default and whether it can be cleaned here.
 enum class HijackKind {
-    StartupConnect,  // connect / retry run when the game starts
+    StartupConnect,  // a connect run when the game starts
     BindConnect,     // a key bound to a command that connects
     AliasConnect,    // an alias whose body connects
     MenuConnect,     // a menu item that connects

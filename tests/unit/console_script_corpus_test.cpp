@@ -220,7 +220,6 @@ struct Model {
     bool connects(const std::vector<std::string>& argv, int depth, std::set<std::string>& visited) const {
         if (argv.empty() || depth > 400) return false;
         const std::string name = lower(argv[0]);
-        if (name == "retry") return true;
         if (name == "connect") {
             bool any = false;
             for (std::size_t i = 1; i < argv.size(); ++i) any = any || !argv[i].empty();
@@ -351,18 +350,19 @@ private:
             case 24: return "// \xB9\xE3\xB8\xE6" "connect " + address();
             case 25: return "echo \xBB\xB6\xD3\xAD" "connect " + address();
             case 26: return "//\tconnect " + address();
-            case 27: return "// ad\rretry";
+            case 27: return "// ad\rconnect " + address();
             case 28: return nested(false);
             case 29: return nested(true);
             case 30: return pick(2) ? "bind F8 n" + std::to_string(pick(9)) : "bind F8 s1";
-            case 31: return pick(2) ? "bind F13 \"connect 1.2.3.4\"" : "bind ab retry";
-            case 32: return pick(2) ? "alias echo \"connect 1.2.3.4\"" : "alias Say retry";
+            case 31: return pick(2) ? "bind F13 \"connect 1.2.3.4\"" : "bind ab \"connect 1.2.3.4\"";
+            case 32: return pick(2) ? "alias echo \"connect 1.2.3.4\"" : "alias Say \"connect 1.2.3.4\"";
             case 33: return pick(2) ? "bind F2 \"+jump\"" : "unbind f4";
             case 34: return "bind " + std::string(pick(2) ? "x" : "X") + " \"connect " + address() + "\"";
             case 35: return "echo " + std::string(1015 + pick(15), 'b') + "; connect " + address();
             case 0: return "connect" + blank() + address();
             case 1: return "CONNECT " + address();
-            case 2: return "retry";
+            // "retry" connects nowhere: it rejoins the last server.
+            case 2: return pick(2) ? "retry" : "connect " + address();
             case 3: return "\xB9\xE3\xB8\xE6" "connect " + address();
             case 4: return "echo http://qq.example.cn";
             case 5: return "say connect " + address();
@@ -371,7 +371,9 @@ private:
             case 8: return "name \"\xCD\xE6\xBC\xD2\"";
             case 9: return "bind F2 \"connect " + address() + "\"";
             case 10: return "bind F3 \"connect\" \"" + address() + "\"";
-            case 11: return "alias a1 \"retry\"";
+            // Where "retry" stood: a public address (the first four), as
+            // "retry" was taken to connect.
+            case 11: return std::string("alias a1 \"connect ") + kAddresses[pick(4)] + "\"";
             case 12: return "alias a2 a1";
             case 13: return "bind F4 a2";
             case 14: return "alias a3 \"alias a4 connect " + address() + "\"";
@@ -382,7 +384,7 @@ private:
             case 19: return "connect " + address() + " // \xB9\xE3\xB8\xE6";
             case 20: return "echo " + std::string(1000 + pick(60), 'a') + "connect " + address();
             case 21: return "bind F6 \"echo hi; connect " + address() + "\"";
-            case 22: return "RETRY(1)";
+            case 22: return pick(2) ? "RETRY(1)" : "CONNECT(" + address() + ")";
             default: return "alias a7 \"bind F7 a1\"";
         }
     }

@@ -74,7 +74,7 @@ std::vector<Case> cases() {
          {{S, "connect 1.2.3.4", "", false, true, 0}}, "// " GBK_AD "\n" + std::string(1, '\0') + pad},
         {"a connect both readings run is one hit", pad + "connect 1.2.3.4\n",
          {{S, "connect 1.2.3.4", "", true, true, 0}}, pad},
-        {"a small file is read at once only", "// " GBK_AD "connect 1.2.3.4\n//\tretry\n", {}, ""},
+        {"a small file is read at once only", "// " GBK_AD "connect 1.2.3.4\n//\tconnect 5.6.7.8\n", {}, ""},
         // Aliases nested to any depth.
         {"definitions nested twelve deep", nested("a", 12, "connect 1.2.3.4\n"),
          {{A, nested("a", 12, "connect 1.2.3.4"), "a1", true, false, 0}}, ""},
@@ -83,21 +83,25 @@ std::vector<Case> cases() {
          {{B, "bind F7 sr1", "F7", true, false, 1}}, ""},
         // What every build refuses.
         {"bind with three arguments", "bind F2 connect 1.2.3.4\nbind \"F2\" \"connect\" \"1.2.3.4\"\n", {}, ""},
-        {"bind to no key", "bind F13 \"connect 1.2.3.4\"\nbind ab \"retry\"\nbind \"\" \"retry\"\n", {}, ""},
+        {"bind to no key", "bind F13 \"connect 1.2.3.4\"\nbind ab \"connect 1.2.3.4\"\nbind \"\" \"connect 1.2.3.4\"\n", {}, ""},
         {"key names are case-blind, ESCAPE is a key",
-         "bind f2 \"connect 1.2.3.4\"\nbind ESCAPE \"retry\"\n",
-         {{B, "bind f2 \"connect 1.2.3.4\"", "f2", true, false, 0}, {B, "bind ESCAPE \"retry\"", "ESCAPE", true, false, 0}},
+         "bind f2 \"connect 1.2.3.4\"\nbind ESCAPE \"connect 5.6.7.8\"\n",
+         {{B, "bind f2 \"connect 1.2.3.4\"", "f2", true, false, 0},
+          {B, "bind ESCAPE \"connect 5.6.7.8\"", "ESCAPE", true, false, 0}},
          ""},
-        {"an alias named like a command never runs", "alias echo \"connect 1.2.3.4\"\necho hi\nalias Say retry\n", {}, ""},
+        {"an alias named like a command never runs", "alias echo \"connect 1.2.3.4\"\necho hi\nalias Say \"connect 1.2.3.4\"\n", {}, ""},
         {"an alias named like a cvar may", "alias name \"connect 1.2.3.4\"\n",
          {{A, "alias name \"connect 1.2.3.4\"", "name", true, false, 0}}, ""},
-        {"a bind replaced later", "bind F2 \"connect 1.2.3.4\"\nbind F2 \"+jump\"\nbind F3 retry\nunbind f3\n"
-                                  "bind F4 retry\nunbindall\n", {}, ""},
+        {"a bind replaced later", "bind F2 \"connect 1.2.3.4\"\nbind F2 \"+jump\"\nbind F3 \"connect 1.2.3.4\"\nunbind f3\n"
+                                  "bind F4 \"connect 1.2.3.4\"\nunbindall\n", {}, ""},
         {"a one-byte key is that byte only", "bind x \"connect 1.2.3.4\"\nbind X \"+jump\"\n",
          {{B, "bind x \"connect 1.2.3.4\"", "x", true, false, 0}}, "bind X \"+jump\"\n"},
         {"addresses as inet_addr reads them",
          "connect 192.168.1.5 27015\nconnect 192.168.1.5:\nconnect 127.1\nconnect 0x7f000001\nconnect 0300.0250.1.5\n"
          "connect \"10.0.0.1:27015\"\n", {}, ""},
+        // "retry" names no server: it rejoins the last one, and at a fresh
+        // start there is none; at the top, bound or aliased alike.
+        {"retry is no finding", "retry\nbind F2 retry\nalias rj \"disconnect; retry\"\nbind F3 rj\n", {}, ""},
         // A chain of aliases is one hijack, cleaned whole.
         {"a sixteen-link chain", chain + "echo done\n", {{B, "bind F2 a1", "F2", true, false, 16}}, "echo done\n"},
         // Cleaning never joins two lines: the tail after a cut keeps its line end.

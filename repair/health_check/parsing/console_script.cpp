@@ -244,8 +244,8 @@ std::string addressOf(std::string_view text, const Command& command) {
 
 // ---- what a script runs -------------------------------------------------------
 
-// What running one command leads to: a connect it makes itself (an empty
-// address for a retry), and the names it runs that may be aliases.
+// What running one command leads to: a connect it makes itself, and the
+// names it runs that may be aliases.
 struct Reach {
     std::optional<std::string> direct;
     std::vector<std::string> calls;
@@ -317,9 +317,9 @@ const Reach& Reader::reachOfText(const std::string& body) const {
 Reach Reader::reachOfCommand(std::string_view text, const Command& command) const {
     Reach reach;
     if (command.tokens.empty()) return reach;
-    if (isCommand(command, "retry")) {
-        mergeTarget(reach.direct, std::string());
-    } else if (isCommand(command, "connect")) {
+    // "retry" is no connect here: it carries no address, it rejoins the
+    // server the player was last on, and at a fresh start there is none.
+    if (isCommand(command, "connect")) {
         if (connectsItself(command) && !isOwnNetworkAddress(argumentsOf(text, command)))
             mergeTarget(reach.direct, addressOf(text, command));
     } else if (isCommand(command, "bind") || isCommand(command, "alias")) {
@@ -341,7 +341,7 @@ Reader::Reader(std::string_view text, const AliasTargets* elsewhere, std::size_t
     if (byLine_) lineCommands_ = lineCommandsOf(text);
     collectAliases();
     // Which aliases connect, through other aliases: a name's target can only
-    // grow (nothing, a retry, an address), and each time it does, the
+    // grow (nothing, then an address), and each time it does, the
     // aliases that run it are looked at again; a cycle adds nothing, so it ends.
     std::vector<const Reach*> reaches;
     reaches.reserve(aliases_.size());

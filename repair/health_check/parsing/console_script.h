@@ -31,8 +31,8 @@
 //        connect 1.2.3.4:27015         -> connect, 1.2.3.4, :, 27015
 //    A token of 515 bytes or more, or an 80th token, ends the tokenizing.
 //
-// A command connects when its first token is "retry", or "connect" with an
-// address (its arguments not empty; the game reads the address from the
+// A command connects when its first token is "connect" with an address
+// (its arguments not empty; the game reads the address from the
 // command's text after the first token); or when it is a bind or an alias
 // whose text (the arguments after the name, joined with one space, as the
 // game joins them) holds a command that connects; or when it names an alias
@@ -41,9 +41,11 @@
 // defines counts where another file names it. So these all connect:
 //        bind F2 "connect" "1.2.3.4:27015"   (the key runs "connect 1.2.3.4:27015")
 //        alias go "connect 1.2.3.4"; bind F3 go
-//        alias a "alias b retry"             (running a defines b, which retries)
+//        alias a "alias b connect 1.2.3.4"   (running a defines b, which connects)
 //        bind F4 vip   (in config.cfg, with alias vip "connect 1.2.3.4" in userconfig.cfg)
-// A connect to the player's own network (see own_network.h) does not count.
+// A connect to the player's own network (see own_network.h) does not count,
+// nor does "retry": it names no server, it rejoins the one the player was
+// last on, and at a fresh start there is none.
 //
 // Where the engine refuses a command in every build the public sources show,
 // it is no finding (docs/console-script-rules.md names each rule's source):
@@ -151,9 +153,8 @@ std::string bodyOf(const Command& command);
 // token, blanks trimmed, without the quotes of a single quoted argument.
 std::string addressOf(std::string_view text, const Command& command);
 
-// Which aliases connect and where to, by lower-case name: an address, an
-// empty string for one that only retries, nothing for one that does not
-// connect.
+// Which aliases connect and where to, by lower-case name: an address, or
+// nothing for one that does not connect.
 using AliasTargets = std::map<std::string, std::optional<std::string>, std::less<>>;
 
 // The aliases the given scripts define, as the game knows them once it has
@@ -164,8 +165,7 @@ using AliasTargets = std::map<std::string, std::optional<std::string>, std::less
 AliasTargets aliasesOf(const std::vector<std::string_view>& scripts);
 
 // What a script connects to when it runs: the address of its first command
-// that connects, or an empty string when that command only retries;
-// nullopt when nothing in it connects. Commands a script merely carries as
+// that connects; nullopt when nothing in it connects. Commands a script merely carries as
 // text (echo "connect ...") do not run and do not count. `elsewhere`: the
 // aliases other scripts define (aliasesOf), or none.
 std::optional<std::string> connectIn(std::string_view script, const AliasTargets* elsewhere = nullptr);
