@@ -335,7 +335,6 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
 // The two readings' hits as one list in file order: where a command is a
 // hit in both, or their ranges meet, it is one hit that runs both ways.
 std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<ScriptHit> byLine) {
-    for (ScriptHit& hit : usual) hit.hit.runsByLine = false;
     std::vector<ScriptHit> all = std::move(usual);
     for (ScriptHit& hit : byLine) all.push_back(std::move(hit));
     std::stable_sort(all.begin(), all.end(),
@@ -356,6 +355,8 @@ std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<Scri
             into.hit.end = std::max(into.hit.end, next.hit.end);
             into.hit.runsWhole = into.hit.runsWhole || next.hit.runsWhole;
             into.hit.runsByLine = into.hit.runsByLine || next.hit.runsByLine;
+            into.hit.runsWhereHighBytesEnd = into.hit.runsWhereHighBytesEnd || next.hit.runsWhereHighBytesEnd;
+            into.hit.runsWhereHighBytesJoin = into.hit.runsWhereHighBytesJoin || next.hit.runsWhereHighBytesJoin;
             into.commands.insert(into.commands.end(), next.commands.begin(), next.commands.end());
             continue;
         }
@@ -367,8 +368,9 @@ std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<Scri
 // A chain of aliases is one hijack: hits joined where one runs a name
 // another defines. Each group becomes its first hit that is no alias (the
 // bind or the command that sets it off), or its first, with the others as
-// its parts.
-std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader& reader) {
+// its parts. `other`: the reader of the other tokenizer, when there is one;
+// each command is looked into by the reader it comes from.
+std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader& reader, const script::Reader* other) {
     const std::size_t n = hits.size();
     std::vector<std::size_t> group(n);
     for (std::size_t i = 0; i < n; ++i) group[i] = i;
@@ -380,8 +382,10 @@ std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader&
     std::vector<std::vector<std::string>> calls(n);
     for (std::size_t i = 0; i < n; ++i) {
         for (const auto& [commands, k] : hits[i].commands) {
-            for (std::string& name : reader.definesOf((*commands)[k])) definedBy[name].push_back(i);
-            for (std::string& name : reader.callsOf((*commands)[k])) calls[i].push_back(std::move(name));
+            const bool others = other && (commands == &other->commands() || commands == &other->lineCommands());
+            const script::Reader& owner = others ? *other : reader;
+            for (std::string& name : owner.definesOf((*commands)[k])) definedBy[name].push_back(i);
+            for (std::string& name : owner.callsOf((*commands)[k])) calls[i].push_back(std::move(name));
         }
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -410,18 +414,39 @@ std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader&
         into.parts.insert(into.parts.end(), part.parts.begin(), part.parts.end());
         into.runsWhole = into.runsWhole || part.runsWhole;
         into.runsByLine = into.runsByLine || part.runsByLine;
+        into.runsWhereHighBytesEnd = into.runsWhereHighBytesEnd || part.runsWhereHighBytesEnd;
+        into.runsWhereHighBytesJoin = into.runsWhereHighBytesJoin || part.runsWhereHighBytesJoin;
     }
     std::sort(out.begin(), out.end(), [](const Hit& a, const Hit& b) { return a.begin < b.begin; });
     return out;
 }
 
-std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases, std::size_t bufferBefore) {
-    const script::Reader reader(text, aliases, bufferBefore);
+// The hits of one tokenizer's reader, both readings of the file.
+std::vector<ScriptHit> readerHits(std::string_view text, const script::Reader& reader) {
     std::vector<ScriptHit> found = usualHits(text, reader);
     if (reader.readsLineByLine()) found = mergedHits(std::move(found), lineHits(reader));
-    std::vector<Hit> hits = chainsJoined(std::move(found), reader);
-    for (Hit& hit : hits) hit.twoReadings = reader.readsLineByLine();
-    if (!reader.complete()) {
+    return found;
+}
+
+std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases, std::size_t bufferBefore) {
+    const script::Reader reader(text, aliases, bufferBefore);
+    std::vector<ScriptHit> found = readerHits(text, reader);
+    // Where a byte from 0x80 up follows a word's byte, build 6152 reads the
+    // words otherwise (script::HighBytes): what it runs counts too.
+    std::optional<script::Reader> joining;
+    if (script::highBytesMatter(script::readPart(text))) {
+        joining.emplace(text, aliases, bufferBefore, true, script::HighBytes::ContinueIt);
+        std::vector<ScriptHit> more = readerHits(text, *joining);
+        for (ScriptHit& hit : found) hit.hit.runsWhereHighBytesJoin = false;
+        for (ScriptHit& hit : more) hit.hit.runsWhereHighBytesEnd = false;
+        found = mergedHits(std::move(found), std::move(more));
+    }
+    std::vector<Hit> hits = chainsJoined(std::move(found), reader, joining ? &*joining : nullptr);
+    for (Hit& hit : hits) {
+        hit.twoReadings = reader.readsLineByLine();
+        hit.twoTokenizers = joining.has_value();
+    }
+    if (!reader.complete() || (joining && !joining->complete())) {
         // First, so the hits stay in file order: it stands for no bytes.
         Hit unchecked;
         unchecked.kind = HijackKind::Unchecked;

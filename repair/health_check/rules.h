@@ -92,6 +92,13 @@ struct Hit {
     bool twoReadings = false;
     bool runsWhole = true;
     bool runsByLine = false;
+    // For a script whose bytes from 0x80 up the builds' tokenizers take
+    // differently (`twoTokenizers`, see script::HighBytes): whether the
+    // command runs where such a byte ends a word (the Quake lineage, the
+    // client rebuild), and where it continues one (build 6152).
+    bool twoTokenizers = false;
+    bool runsWhereHighBytesEnd = true;
+    bool runsWhereHighBytesJoin = true;
 };
 
 // Everything the rows of `format` find in one file's bytes. Sorted by

@@ -344,6 +344,8 @@ private:
         }
         if (hit.twoReadings && hit.runsByLine && !hit.runsWhole) finding.explanation += text::runsOnlyByLine;
         if (hit.twoReadings && hit.runsWhole && !hit.runsByLine) finding.explanation += text::runsOnlyWhole;
+        if (hit.twoTokenizers && !hit.runsWhereHighBytesJoin) finding.explanation += text::runsOnlyWhereHighBytesEnd;
+        if (hit.twoTokenizers && !hit.runsWhereHighBytesEnd) finding.explanation += text::runsOnlyWhereHighBytesJoin;
         std::vector<int> otherLines;
         for (const Hit::Part& part : hit.parts)
             if (part.line != hit.line && std::find(otherLines.begin(), otherLines.end(), part.line) == otherLines.end())

@@ -8,8 +8,9 @@
 // that reaches the command buffer's 16,384 bytes (COM_ParseLine: a signed
 // char below ' ' ends a line, the line is cut at 1,023 bytes), Key_Bind_f's
 // argument count and key names, commands found before aliases, a bind
-// undone later in its script, and definitions nested to any depth. A finding
-// is a command either reading runs.
+// undone later in its script, and definitions nested to any depth; and
+// build 6152's tokenizer, whose words go on over a byte from 0x80 up. A
+// finding is a command either reading of either tokenizer runs.
 // The same corpus, read as config.cfg, holds the one change a cleaning makes
 // besides removing: a hijacked key's default bind put back; read in pairs,
 // the aliases one script defines and another runs.
@@ -42,7 +43,8 @@ bool isOwnCharacter(int c) {
 }
 
 // COM_Parse on a NUL-terminated line; nullptr at the end of the line.
-const char* parseToken(const char* data, std::string& token) {
+// `joins`: 6152's word loop, "c < 0 || c > 32".
+const char* parseToken(const char* data, std::string& token, bool joins) {
     token.clear();
     int c = 0;
 skipwhite:
@@ -72,12 +74,12 @@ skipwhite:
         ++data;
         c = static_cast<signed char>(*data);
         if (isOwnCharacter(c)) break;
-    } while (c > 32);
+    } while (c > 32 || (joins && c < 0));
     return data;
 }
 
 // Cmd_TokenizeString.
-std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenAt) {
+std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenAt, bool joins) {
     std::vector<std::string> argv;
     const char* text = line;
     firstTokenAt = std::string::npos;
@@ -86,7 +88,7 @@ std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenA
         if (*text == '\n' || *text == 0) break;
         const char* start = text;
         std::string token;
-        text = parseToken(text, token);
+        text = parseToken(text, token, joins);
         if (!text) break;
         if (token.size() + 1 >= 516) break;
         if (argv.empty()) firstTokenAt = static_cast<std::size_t>(start - line);
@@ -97,7 +99,7 @@ std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenA
 }
 
 // Cbuf_Execute over a whole script.
-std::vector<ModelCommand> runBuffer(const std::string& script) {
+std::vector<ModelCommand> runBuffer(const std::string& script, bool joins = false) {
     const std::size_t size = std::strlen(script.c_str());
     std::vector<ModelCommand> commands;
     std::size_t pos = 0;
@@ -117,7 +119,7 @@ std::vector<ModelCommand> runBuffer(const std::string& script) {
         line[length] = 0;
         ModelCommand command;
         std::size_t at = 0;
-        command.argv = tokenizeLine(line, at);
+        command.argv = tokenizeLine(line, at, joins);
         command.firstToken = at == std::string::npos ? at : pos + at;
         commands.push_back(std::move(command));
         pos += length == size - pos ? length : length + 1;
@@ -127,7 +129,7 @@ std::vector<ModelCommand> runBuffer(const std::string& script) {
 
 // exec's line-by-line reading: COM_ParseLine's lines, each run through
 // the buffer on its own. Offsets stay those of the whole script.
-std::vector<ModelCommand> runLines(const std::string& script) {
+std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
     const char* data = script.c_str();
     std::vector<ModelCommand> commands;
     std::size_t at = 0;
@@ -140,7 +142,7 @@ std::vector<ModelCommand> runLines(const std::string& script) {
             ++at;
             c = static_cast<signed char>(data[at]);
         } while (c >= ' ' && line.size() < 1023);
-        for (ModelCommand& command : runBuffer(line)) {
+        for (ModelCommand& command : runBuffer(line, joins)) {
             if (command.firstToken != std::string::npos) command.firstToken += start;
             commands.push_back(std::move(command));
         }
@@ -175,21 +177,21 @@ bool sameKey(const std::string& a, const std::string& b) {
 }
 
 // The readings the game may give one script.
-std::vector<std::vector<ModelCommand>> readingsOf(const std::string& script) {
-    std::vector<std::vector<ModelCommand>> readings{runBuffer(script)};
-    if (readByLine(script)) readings.push_back(runLines(script));
+std::vector<std::vector<ModelCommand>> readingsOf(const std::string& script, bool joins) {
+    std::vector<std::vector<ModelCommand>> readings{runBuffer(script, joins)};
+    if (readByLine(script)) readings.push_back(runLines(script, joins));
     return readings;
 }
 
+// One build's game: `joins`, 6152's tokenizer.
 struct Model {
+    bool joins;
     std::vector<std::pair<std::string, std::string>> aliases;  // lower-case name, body
 
-    explicit Model(const std::string& script) : Model(std::vector<std::string>{script}) {}
-
     // The game keeps one set of aliases for every script it runs.
-    explicit Model(const std::vector<std::string>& scripts) {
+    Model(const std::vector<std::string>& scripts, bool joins_) : joins(joins_) {
         for (const std::string& script : scripts)
-            for (const auto& reading : readingsOf(script))
+            for (const auto& reading : readingsOf(script, joins))
                 for (const ModelCommand& command : reading) collect(command.argv, 0);
     }
 
@@ -214,7 +216,7 @@ struct Model {
         }
         std::string text;
         if (arms(argv, text))
-            for (const ModelCommand& inner : runBuffer(text)) collect(inner.argv, depth + 1);
+            for (const ModelCommand& inner : runBuffer(text, joins)) collect(inner.argv, depth + 1);
     }
 
     bool connects(const std::vector<std::string>& argv, int depth, std::set<std::string>& visited) const {
@@ -224,20 +226,28 @@ struct Model {
             bool any = false;
             for (std::size_t i = 1; i < argv.size(); ++i) any = any || !argv[i].empty();
             // The host ends at a ':'; a quote glued to it leaves a name no
-            // resolver finds, so nothing public is reached either.
-            return any && !kOwnNetwork.count(argv[1].substr(0, argv[1].find_first_of(":\"")));
+            // resolver finds, so nothing public is reached either. connect
+            // reads the command's text, not its words: a byte from 0x80 up
+            // ends the host whichever way the tokenizer took it.
+            if (!any) return false;
+            std::size_t hostEnd = 0;
+            const std::string& host = argv[1];
+            while (hostEnd < host.size() && host[hostEnd] != ':' && host[hostEnd] != '"' &&
+                   static_cast<unsigned char>(host[hostEnd]) < 0x80)
+                ++hostEnd;
+            return !kOwnNetwork.count(host.substr(0, hostEnd));
         }
         if (name == "bind" || name == "alias") {
             std::string text;
             if (!arms(argv, text)) return false;
-            for (const ModelCommand& inner : runBuffer(text))
+            for (const ModelCommand& inner : runBuffer(text, joins))
                 if (connects(inner.argv, depth + 1, visited)) return true;
             return false;
         }
         if (kCommands.count(name) || !visited.insert(name).second) return false;
         for (const auto& [alias, body] : aliases) {
             if (alias != name) continue;
-            for (const ModelCommand& inner : runBuffer(body))
+            for (const ModelCommand& inner : runBuffer(body, joins))
                 if (connects(inner.argv, depth + 1, visited)) return true;
         }
         return false;
@@ -264,7 +274,7 @@ struct Model {
     // The first-token offsets of the script's findings, in either reading.
     std::set<std::size_t> findings(const std::string& script) const {
         std::set<std::size_t> found;
-        for (const auto& reading : readingsOf(script)) {
+        for (const auto& reading : readingsOf(script, joins)) {
             for (std::size_t i = 0; i < reading.size(); ++i) {
                 const ModelCommand& command = reading[i];
                 if (command.argv.empty()) continue;
@@ -278,7 +288,13 @@ struct Model {
     }
 };
 
-std::set<std::size_t> modelFindings(const std::string& script) { return Model(script).findings(script); }
+// What either tokenizer's build runs.
+std::set<std::size_t> modelFindings(const std::vector<std::string>& scripts, const std::string& script) {
+    std::set<std::size_t> found = Model(scripts, false).findings(script);
+    for (std::size_t at : Model(scripts, true).findings(script)) found.insert(at);
+    return found;
+}
+std::set<std::size_t> modelFindings(const std::string& script) { return modelFindings({script}, script); }
 
 // The commands as they run, for comparing a script before and after a
 // cleaning: those with tokens, each token without trailing blanks (the end
@@ -344,7 +360,9 @@ private:
     }
 
     std::string command() {
-        switch (pick(38)) {
+        switch (pick(39)) {
+            // Words a byte from 0x80 up ends in one build and continues in 6152.
+            case 38: return pick(2) ? "bind F2\xA1\xA1 \"+jump\"" : "alias echo\xB9\xE3 \"connect " + address() + "\"";
             case 36: return "bind MOUSE1 a2";
             case 37: return "alias a8 \"a4\"";
             case 24: return "// \xB9\xE3\xB8\xE6" "connect " + address();
@@ -541,8 +559,8 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         const Bytes file = bytesOf(script);
         const script::AliasTargets both = script::aliasesOf({other, script});
         const std::vector<Hit> hits = findHits(FileFormat::Config, file, &both);
-        ASSERT_EQ(readerFindings(script, hits), Model({other, script}).findings(script))
-            << around(script, readerFindings(script, hits), Model({other, script}).findings(script));
+        ASSERT_EQ(readerFindings(script, hits), modelFindings({other, script}, script))
+            << around(script, readerFindings(script, hits), modelFindings({other, script}, script));
         throughTheOther += readerFindings(script, hits).size() - readerFindings(script, findHits(FileFormat::Config, file)).size();
 
         const std::string cleaned = textOf(withoutHits(file, hits));
@@ -550,7 +568,7 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned), &after).empty())
             << ::testing::PrintToString(other) << "\n" << ::testing::PrintToString(script) << "\n"
             << ::testing::PrintToString(cleaned);
-        EXPECT_TRUE(Model({other, cleaned}).findings(cleaned).empty());
+        EXPECT_TRUE(modelFindings({other, cleaned}, cleaned).empty());
     }
     EXPECT_GT(throughTheOther, 20u) << "the pairs hold hijacks that need the other script's aliases";
 }

@@ -48,10 +48,16 @@ struct Case {
         std::string content, key;
         bool runsWhole, runsByLine;
         std::size_t parts;
+        // Which builds' tokenizer runs it: 0 both (or the file reads alike),
+        // kEnds where a byte from 0x80 up ends a word, kJoins where it
+        // continues one (6152).
+        int tokenizers = 0;
     };
     std::vector<Found> hits;
     std::string cleaned;  // what cleaning every hit leaves
 };
+
+constexpr int kEnds = 1, kJoins = 2;
 
 std::vector<Case> cases() {
     const std::string pad = padding();
@@ -102,6 +108,18 @@ std::vector<Case> cases() {
         // "retry" names no server: it rejoins the last one, and at a fresh
         // start there is none; at the top, bound or aliased alike.
         {"retry is no finding", "retry\nbind F2 retry\nalias rj \"disconnect; retry\"\nbind F3 rj\n", {}, ""},
+        // A byte from 0x80 up glued to a word: the Quake lineage and the
+        // client rebuild end the word there, 6152 goes on.
+        {"a connect 6152 reads as one word", "connect" GBK_AD "1.2.3.4\n",
+         {{S, "connect" GBK_AD "1.2.3.4", "", true, false, 0, kEnds}}, ""},
+        {"a key 6152 does not know keeps the bind it would replace",
+         "bind F2 \"connect 1.2.3.4\"\nbind F2" GBK_AD " \"+jump\"\n",
+         {{B, "bind F2 \"connect 1.2.3.4\"", "F2", true, false, 0, kJoins}}, "bind F2" GBK_AD " \"+jump\"\n"},
+        {"an unbindall 6152 does not know", "bind F2 \"connect 1.2.3.4\"\nunbindall" GBK_AD "\n",
+         {{B, "bind F2 \"connect 1.2.3.4\"", "F2", true, false, 0, kJoins}}, "unbindall" GBK_AD "\n"},
+        {"an alias 6152 does not take for a command",
+         "alias echo" GBK_AD " \"connect 1.2.3.4\"\n",
+         {{A, "alias echo" GBK_AD " \"connect 1.2.3.4\"", "echo" GBK_AD, true, false, 0, kJoins}}, ""},
         // A chain of aliases is one hijack, cleaned whole.
         {"a sixteen-link chain", chain + "echo done\n", {{B, "bind F2 a1", "F2", true, false, 16}}, "echo done\n"},
         // Cleaning never joins two lines: the tail after a cut keeps its line end.
@@ -126,6 +144,11 @@ TEST(EngineRules, ScriptsAreReadAsEveryBuildOfTheEngineRunsThem) {
             EXPECT_EQ(hits[i].runsWhole, c.hits[i].runsWhole);
             EXPECT_EQ(hits[i].runsByLine, c.hits[i].runsByLine);
             EXPECT_EQ(hits[i].parts.size(), c.hits[i].parts);
+            const Hit& h = hits[i];
+            const int tokenizers = !h.twoTokenizers || (h.runsWhereHighBytesEnd && h.runsWhereHighBytesJoin) ? 0
+                                   : h.runsWhereHighBytesEnd                                              ? kEnds
+                                                                                                          : kJoins;
+            EXPECT_EQ(tokenizers, c.hits[i].tokenizers);
         }
         if (hits.empty()) continue;
         const Bytes cleaned = withoutHits(file, hits);

@@ -103,6 +103,17 @@ enum class End {
 // The two ways the game may read one script file.
 enum class Reading { Usual, ByLine };
 
+// How the tokenizer takes a byte from 0x80 up inside a word. The Quake
+// lineage and the client rebuild compare a signed char with ' ' and end the
+// word there (connect<GBK>1.2.3.4 is "connect", "1.2.3.4"); build 6152's
+// COM_Parse goes on while "c < 0 || c > 32" (one word). Where a word begins
+// both take such a byte for a blank. A command either build runs counts.
+enum class HighBytes { EndAWord, ContinueIt };
+
+// Whether the two tokenizers may cut `text` differently: somewhere a byte
+// from 0x80 up follows a byte a word may hold.
+bool highBytesMatter(std::string_view text);
+
 // The command buffer's size: a file that can fill it with what stands in
 // it already is read line by line.
 inline constexpr std::size_t kCommandBuffer = 16384;
@@ -128,11 +139,11 @@ struct Command {
 };
 
 // The commands of `text` in order, empty ones included, up to the first NUL.
-std::vector<Command> commandsOf(std::string_view text);
+std::vector<Command> commandsOf(std::string_view text, HighBytes highBytes = HighBytes::EndAWord);
 
 // The commands of `text` as exec runs them line by line, in order, up to the
 // first NUL: every one ends at a ';' or at its parsed line's end.
-std::vector<Command> lineCommandsOf(std::string_view text);
+std::vector<Command> lineCommandsOf(std::string_view text, HighBytes highBytes = HighBytes::EndAWord);
 
 // Whether `name` is an engine command every build registers: the engine
 // looks for a command before an alias, so an alias by that name never runs.
@@ -181,8 +192,9 @@ class Reader {
 public:
     // `mayReadByLine` false: the usual reading alone, whatever the size (for
     // a text made of several scripts, each already read as the game would).
+    // `highBytes`: the tokenizer of the builds read for (HighBytes).
     explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr, std::size_t bufferBefore = 0,
-                    bool mayReadByLine = true);
+                    bool mayReadByLine = true, HighBytes highBytes = HighBytes::EndAWord);
 
     std::string_view text() const { return text_; }
     const std::vector<Command>& commands() const { return commands_; }
@@ -242,6 +254,7 @@ private:
     std::string_view text_;
     std::size_t bufferBefore_;
     bool byLine_;
+    HighBytes highBytes_;
     std::vector<Command> commands_;
     std::vector<Command> lineCommands_;
     std::vector<Definition> aliases_;
