@@ -4,6 +4,7 @@
 // wrongly by the reader before it followed these rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,50 @@ TEST(EngineRulesScan, FindingsSayHowTheGameRunsThem) {
     EXPECT_EQ(hidden.content, "connect 1.2.3.4");
     EXPECT_NE(hidden.explanation.find(text::runsOnlyByLine), std::string::npos) << hidden.explanation;
     EXPECT_TRUE(hidden.cleanable);
+}
+
+}  // namespace
+}  // namespace halvorn::health
+
+namespace halvorn::health {
+namespace {
+
+// config.cfg begins with unbindall: a bind made by a script that valve.rc
+// runs before it is gone at start. The order is taken from the two files as
+// read; where it is not known the finding stays.
+TEST(EngineRulesScan, ABindUndoneByConfigsUnbindallInTheRunOrderIsNoFinding) {
+    const std::string game = "D:\\CS16";
+    const std::string bind = "bind F2 \"connect 1.2.3.4\"\n";
+    const struct {
+        const char* name;
+        std::string valveRc, config;
+        std::vector<std::string> found;  // the files of the findings
+    } cases[] = {
+        {"run before config.cfg", "exec language.cfg\nexec config.cfg\nexec userconfig.cfg\n", "unbindall\nbind w +forward\n",
+         {"cstrike\\userconfig.cfg"}},
+        {"config.cfg without unbindall", "exec language.cfg\nexec config.cfg\n", "bind w +forward\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
+        {"run after config.cfg too", "exec language.cfg\nexec config.cfg\nexec language.cfg\n", "unbindall\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
+        {"config.cfg not run by valve.rc", "exec language.cfg\n", "unbindall\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakePlatform disk;
+        auto put = [&](const std::string& relative, const std::string& content) {
+            disk.files[game + "\\" + relative] = testing::FakePlatform::bytes(content);
+        };
+        put("valve\\valve.rc", c.valveRc);
+        put("cstrike\\config.cfg", c.config);
+        put("cstrike\\language.cfg", bind);
+        put("cstrike\\userconfig.cfg", bind);
+        const Scan scan = scanGameFolder(disk, game);
+        std::vector<std::string> files;
+        for (const Finding& f : scan.findings) files.push_back(f.file);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.found);
+    }
 }
 
 }  // namespace
