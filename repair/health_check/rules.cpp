@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -165,6 +166,10 @@ public:
         wholeLine = false;
         const std::size_t low = std::max(c.begin, line.begin);
         const std::size_t tb = trimmedBegin(text_, low, c.end);
+        // A command whose rest the buffer drops: its first 1,023 bytes and
+        // the one after, as the other reading takes a cut command, so both
+        // go on from the same byte.
+        if (c.dropped) return {c.begin, c.end + 1};
         // Its line end stays: taking it would join the cut command's line
         // with the next one.
         if (c.ends == script::End::Overlong || c.startsAfterCut)
@@ -182,14 +187,15 @@ public:
             // or the cut would fall elsewhere.
             if (k + 1 >= commands_.size()) return {tb, c.next};
             const script::Command& next = commands_[k + 1];
-            if (next.ends == script::End::Overlong) return {c.begin, c.next};
+            if (next.ends == script::End::Overlong || next.dropped) return {c.begin, c.next};
             return {tb, trimmedBegin(text_, next.begin, next.end)};
         }
         const std::size_t te = trimmedEnd(text_, tb, c.end);
         for (std::size_t p = k; p-- > line.first;) {
             if (isBlank(text_, commands_[p])) continue;
             if (hit[p] || commands_[p].ends != script::End::Semicolon) return {tb, te};
-            return {commands_[p].end, te};
+            // The ';' itself (past the bytes a dropping buffer leaves out).
+            return {commands_[p].next - 1, te};
         }
         return {tb, te};
     }
@@ -210,7 +216,8 @@ public:
 private:
     bool lineHasCut(const ScriptLine& line) const {
         for (std::size_t i = line.first; i <= line.last; ++i)
-            if (commands_[i].ends == script::End::Overlong || commands_[i].startsAfterCut) return true;
+            if (commands_[i].ends == script::End::Overlong || commands_[i].startsAfterCut || commands_[i].dropped)
+                return true;
         return false;
     }
 
@@ -357,6 +364,8 @@ std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<Scri
             into.hit.runsByLine = into.hit.runsByLine || next.hit.runsByLine;
             into.hit.runsWhereHighBytesEnd = into.hit.runsWhereHighBytesEnd || next.hit.runsWhereHighBytesEnd;
             into.hit.runsWhereHighBytesJoin = into.hit.runsWhereHighBytesJoin || next.hit.runsWhereHighBytesJoin;
+            into.hit.runsWhereRestRuns = into.hit.runsWhereRestRuns || next.hit.runsWhereRestRuns;
+            into.hit.runsWhereRestDropped = into.hit.runsWhereRestDropped || next.hit.runsWhereRestDropped;
             into.commands.insert(into.commands.end(), next.commands.begin(), next.commands.end());
             continue;
         }
@@ -368,9 +377,10 @@ std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<Scri
 // A chain of aliases is one hijack: hits joined where one runs a name
 // another defines. Each group becomes its first hit that is no alias (the
 // bind or the command that sets it off), or its first, with the others as
-// its parts. `other`: the reader of the other tokenizer, when there is one;
+// its parts. `others`: the readers of the other builds, when there are any;
 // each command is looked into by the reader it comes from.
-std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader& reader, const script::Reader* other) {
+std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader& reader,
+                              std::initializer_list<const script::Reader*> others) {
     const std::size_t n = hits.size();
     std::vector<std::size_t> group(n);
     for (std::size_t i = 0; i < n; ++i) group[i] = i;
@@ -382,10 +392,11 @@ std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader&
     std::vector<std::vector<std::string>> calls(n);
     for (std::size_t i = 0; i < n; ++i) {
         for (const auto& [commands, k] : hits[i].commands) {
-            const bool others = other && (commands == &other->commands() || commands == &other->lineCommands());
-            const script::Reader& owner = others ? *other : reader;
-            for (std::string& name : owner.definesOf((*commands)[k])) definedBy[name].push_back(i);
-            for (std::string& name : owner.callsOf((*commands)[k])) calls[i].push_back(std::move(name));
+            const script::Reader* owner = &reader;
+            for (const script::Reader* other : others)
+                if (other && (commands == &other->commands() || commands == &other->lineCommands())) owner = other;
+            for (std::string& name : owner->definesOf((*commands)[k])) definedBy[name].push_back(i);
+            for (std::string& name : owner->callsOf((*commands)[k])) calls[i].push_back(std::move(name));
         }
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -416,9 +427,41 @@ std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader&
         into.runsByLine = into.runsByLine || part.runsByLine;
         into.runsWhereHighBytesEnd = into.runsWhereHighBytesEnd || part.runsWhereHighBytesEnd;
         into.runsWhereHighBytesJoin = into.runsWhereHighBytesJoin || part.runsWhereHighBytesJoin;
+        into.runsWhereRestRuns = into.runsWhereRestRuns || part.runsWhereRestRuns;
+        into.runsWhereRestDropped = into.runsWhereRestDropped || part.runsWhereRestDropped;
     }
     std::sort(out.begin(), out.end(), [](const Hit& a, const Hit& b) { return a.begin < b.begin; });
     return out;
+}
+
+// The hit of `hits` that stands for the same command as `hit` (the same
+// first token), if any.
+ScriptHit* sameCommand(std::vector<ScriptHit>& hits, const ScriptHit& hit) {
+    const auto at = [](const ScriptHit& h) {
+        const auto& [commands, k] = h.commands.front();
+        return (*commands)[k].tokens.front().begin;
+    };
+    for (ScriptHit& have : hits)
+        if (at(have) == at(hit)) return &have;
+    return nullptr;
+}
+
+// A hit only the dropping buffer runs lies where the others read other
+// commands around it (their quotes counted afresh after a cut): it takes
+// its own bytes alone, with the ';' after it, so that nothing they run
+// goes with it; a command whose rest is dropped takes its first 1,023 bytes
+// and the next, where the others cut it.
+void narrowToItsCommand(ScriptHit& hit, std::string_view read) {
+    const auto& [commands, k] = hit.commands.front();
+    const script::Command& c = (*commands)[k];
+    if (c.dropped) {
+        hit.hit.begin = c.begin;
+        hit.hit.end = c.end + 1;
+        return;
+    }
+    hit.hit.begin = trimmedBegin(read, c.begin, c.end);
+    if (c.ends == script::End::Semicolon && c.comment == std::string_view::npos) hit.hit.end = c.next;
+    else hit.hit.end = trimmedEnd(read, hit.hit.begin, std::min(c.end, c.comment));
 }
 
 // The hits of one tokenizer's reader, both readings of the file.
@@ -441,12 +484,34 @@ std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* a
         for (ScriptHit& hit : more) hit.hit.runsWhereHighBytesEnd = false;
         found = mergedHits(std::move(found), std::move(more));
     }
-    std::vector<Hit> hits = chainsJoined(std::move(found), reader, joining ? &*joining : nullptr);
+    // A command longer than the line buffer: the client rebuild drops its
+    // rest where the others run it (script::LongCommands).
+    std::optional<script::Reader> dropping;
+    const auto& commands = reader.commands();
+    if (std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.ends == script::End::Overlong; })) {
+        dropping.emplace(text, aliases, bufferBefore, true, script::HighBytes::EndAWord, script::LongCommands::RestDropped);
+        for (ScriptHit& hit : found) hit.hit.runsWhereRestDropped = false;
+        std::vector<ScriptHit> more;
+        for (ScriptHit& hit : readerHits(text, *dropping)) {
+            if (ScriptHit* same = sameCommand(found, hit)) {
+                same->hit.runsWhereRestDropped = true;
+                continue;
+            }
+            narrowToItsCommand(hit, script::readPart(text));
+            hit.hit.runsWhereRestRuns = false;
+            hit.hit.runsWhereHighBytesJoin = false;
+            more.push_back(std::move(hit));
+        }
+        found = mergedHits(std::move(found), std::move(more));
+    }
+    std::vector<Hit> hits =
+        chainsJoined(std::move(found), reader, {joining ? &*joining : nullptr, dropping ? &*dropping : nullptr});
     for (Hit& hit : hits) {
         hit.twoReadings = reader.readsLineByLine();
         hit.twoTokenizers = joining.has_value();
+        hit.twoCuts = dropping.has_value();
     }
-    if (!reader.complete() || (joining && !joining->complete())) {
+    if (!reader.complete() || (joining && !joining->complete()) || (dropping && !dropping->complete())) {
         // First, so the hits stay in file order: it stands for no bytes.
         Hit unchecked;
         unchecked.kind = HijackKind::Unchecked;

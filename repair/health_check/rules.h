@@ -99,6 +99,13 @@ struct Hit {
     bool twoTokenizers = false;
     bool runsWhereHighBytesEnd = true;
     bool runsWhereHighBytesJoin = true;
+    // For a script holding a command longer than the line buffer
+    // (`twoCuts`, see script::LongCommands): whether it runs where the rest
+    // of such a command runs (ReHLDS, 6152), and where it is dropped (the
+    // client rebuild).
+    bool twoCuts = false;
+    bool runsWhereRestRuns = true;
+    bool runsWhereRestDropped = true;
 };
 
 // Everything the rows of `format` find in one file's bytes. Sorted by

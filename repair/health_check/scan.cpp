@@ -404,6 +404,8 @@ private:
         if (hit.twoReadings && hit.runsWhole && !hit.runsByLine) finding.explanation += text::runsOnlyWhole;
         if (hit.twoTokenizers && !hit.runsWhereHighBytesJoin) finding.explanation += text::runsOnlyWhereHighBytesEnd;
         if (hit.twoTokenizers && !hit.runsWhereHighBytesEnd) finding.explanation += text::runsOnlyWhereHighBytesJoin;
+        if (hit.twoCuts && !hit.runsWhereRestDropped) finding.explanation += text::runsOnlyWhereRestRuns;
+        if (hit.twoCuts && !hit.runsWhereRestRuns) finding.explanation += text::runsOnlyWhereRestDropped;
         std::vector<int> otherLines;
         for (const Hit::Part& part : hit.parts)
             if (part.line != hit.line && std::find(otherLines.begin(), otherLines.end(), part.line) == otherLines.end())

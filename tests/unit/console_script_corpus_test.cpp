@@ -9,8 +9,9 @@
 // char below ' ' ends a line, the line is cut at 1,023 bytes), Key_Bind_f's
 // argument count and key names, commands found before aliases, a bind
 // undone later in its script, and definitions nested to any depth; and
-// build 6152's tokenizer, whose words go on over a byte from 0x80 up. A
-// finding is a command either reading of either tokenizer runs.
+// build 6152's tokenizer, whose words go on over a byte from 0x80 up; and
+// the client rebuild's buffer, which drops the rest of a command past 1,023
+// bytes. A finding is a command either reading of any build runs.
 // The same corpus, read as config.cfg, holds the one change a cleaning makes
 // besides removing: a hijacked key's default bind put back; read in pairs,
 // the aliases one script defines and another runs.
@@ -98,8 +99,9 @@ std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenA
     return argv;
 }
 
-// Cbuf_Execute over a whole script.
-std::vector<ModelCommand> runBuffer(const std::string& script, bool joins = false) {
+// Cbuf_Execute over a whole script. `drops`: the client rebuild's, which
+// skips the rest of an over-long command up to its separator.
+std::vector<ModelCommand> runBuffer(const std::string& script, bool joins = false, bool drops = false) {
     const std::size_t size = std::strlen(script.c_str());
     std::vector<ModelCommand> commands;
     std::size_t pos = 0;
@@ -122,7 +124,8 @@ std::vector<ModelCommand> runBuffer(const std::string& script, bool joins = fals
         command.argv = tokenizeLine(line, at, joins);
         command.firstToken = at == std::string::npos ? at : pos + at;
         commands.push_back(std::move(command));
-        pos += length == size - pos ? length : length + 1;
+        const std::size_t taken = drops ? i : length;
+        pos += taken == size - pos ? taken : taken + 1;
     }
     return commands;
 }
@@ -177,21 +180,22 @@ bool sameKey(const std::string& a, const std::string& b) {
 }
 
 // The readings the game may give one script.
-std::vector<std::vector<ModelCommand>> readingsOf(const std::string& script, bool joins) {
-    std::vector<std::vector<ModelCommand>> readings{runBuffer(script, joins)};
+std::vector<std::vector<ModelCommand>> readingsOf(const std::string& script, bool joins, bool drops) {
+    std::vector<std::vector<ModelCommand>> readings{runBuffer(script, joins, drops)};
     if (readByLine(script)) readings.push_back(runLines(script, joins));
     return readings;
 }
 
-// One build's game: `joins`, 6152's tokenizer.
+// One build's game: `joins`, 6152's tokenizer; `drops`, the client
+// rebuild's buffer.
 struct Model {
-    bool joins;
+    bool joins, drops;
     std::vector<std::pair<std::string, std::string>> aliases;  // lower-case name, body
 
     // The game keeps one set of aliases for every script it runs.
-    Model(const std::vector<std::string>& scripts, bool joins_) : joins(joins_) {
+    Model(const std::vector<std::string>& scripts, bool joins_, bool drops_) : joins(joins_), drops(drops_) {
         for (const std::string& script : scripts)
-            for (const auto& reading : readingsOf(script, joins))
+            for (const auto& reading : readingsOf(script, joins, drops))
                 for (const ModelCommand& command : reading) collect(command.argv, 0);
     }
 
@@ -216,7 +220,7 @@ struct Model {
         }
         std::string text;
         if (arms(argv, text))
-            for (const ModelCommand& inner : runBuffer(text, joins)) collect(inner.argv, depth + 1);
+            for (const ModelCommand& inner : runBuffer(text, joins, drops)) collect(inner.argv, depth + 1);
     }
 
     bool connects(const std::vector<std::string>& argv, int depth, std::set<std::string>& visited) const {
@@ -240,14 +244,14 @@ struct Model {
         if (name == "bind" || name == "alias") {
             std::string text;
             if (!arms(argv, text)) return false;
-            for (const ModelCommand& inner : runBuffer(text, joins))
+            for (const ModelCommand& inner : runBuffer(text, joins, drops))
                 if (connects(inner.argv, depth + 1, visited)) return true;
             return false;
         }
         if (kCommands.count(name) || !visited.insert(name).second) return false;
         for (const auto& [alias, body] : aliases) {
             if (alias != name) continue;
-            for (const ModelCommand& inner : runBuffer(body, joins))
+            for (const ModelCommand& inner : runBuffer(body, joins, drops))
                 if (connects(inner.argv, depth + 1, visited)) return true;
         }
         return false;
@@ -274,7 +278,7 @@ struct Model {
     // The first-token offsets of the script's findings, in either reading.
     std::set<std::size_t> findings(const std::string& script) const {
         std::set<std::size_t> found;
-        for (const auto& reading : readingsOf(script, joins)) {
+        for (const auto& reading : readingsOf(script, joins, drops)) {
             for (std::size_t i = 0; i < reading.size(); ++i) {
                 const ModelCommand& command = reading[i];
                 if (command.argv.empty()) continue;
@@ -290,8 +294,9 @@ struct Model {
 
 // What either tokenizer's build runs.
 std::set<std::size_t> modelFindings(const std::vector<std::string>& scripts, const std::string& script) {
-    std::set<std::size_t> found = Model(scripts, false).findings(script);
-    for (std::size_t at : Model(scripts, true).findings(script)) found.insert(at);
+    std::set<std::size_t> found = Model(scripts, false, false).findings(script);
+    for (std::size_t at : Model(scripts, true, false).findings(script)) found.insert(at);
+    for (std::size_t at : Model(scripts, false, true).findings(script)) found.insert(at);
     return found;
 }
 std::set<std::size_t> modelFindings(const std::string& script) { return modelFindings({script}, script); }
@@ -400,7 +405,10 @@ private:
             case 17: return "// \xB9\xE3\xB8\xE6 comment";
             case 18: return "\"";
             case 19: return "connect " + address() + " // \xB9\xE3\xB8\xE6";
-            case 20: return "echo " + std::string(1000 + pick(60), 'a') + "connect " + address();
+            // Quotes that pair up from the command's start and not from the
+            // rest of it: the client rebuild runs the connect, the others not.
+            case 20: return pick(2) ? "echo " + std::string(1000 + pick(60), 'a') + "connect " + address()
+                                    : "echo \"" + std::string(1010 + pick(80), 'q') + "\"; connect " + address();
             case 21: return "bind F6 \"echo hi; connect " + address() + "\"";
             case 22: return pick(2) ? "RETRY(1)" : "CONNECT(" + address() + ")";
             default: return "alias a7 \"bind F7 a1\"";
@@ -469,7 +477,7 @@ std::string applied(std::string script, const std::vector<Hit>& hits) {
 
 TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactly) {
     Corpus corpus(20261213);
-    std::size_t hitsSeen = 0, defaultsSeen = 0, byLineSeen = 0;
+    std::size_t hitsSeen = 0, defaultsSeen = 0, byLineSeen = 0, dropOnlySeen = 0;
     const DefaultBinds kDefaults = DefaultBinds::of({{{"F2", "+attack"}, {"f3", "+attack"}, {"F4", "+attack"},
                                                       {"F5", "+attack"}, {"F6", "+attack"}, {"F7", "+attack"}}});
     for (int n = 0; n < 600; ++n) {
@@ -480,7 +488,17 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
         hitsSeen += hits.size();
 
         // The same connecting commands as the model.
-        ASSERT_EQ(readerFindings(script, hits), modelFindings(script)) << around(script, readerFindings(script, hits), modelFindings(script));
+        // Each build of the model once: the rest-running ones, and the
+        // client rebuild's, which drops the rest of a long command.
+        const std::set<std::size_t> quake = Model({script}, false, false).findings(script);
+        const std::set<std::size_t> b6152 = Model({script}, true, false).findings(script);
+        std::set<std::size_t> dropOnlyAt = Model({script}, false, true).findings(script);
+        std::set<std::size_t> modelAt = dropOnlyAt;
+        modelAt.insert(quake.begin(), quake.end());
+        modelAt.insert(b6152.begin(), b6152.end());
+        for (std::size_t at : quake) dropOnlyAt.erase(at);
+        for (std::size_t at : b6152) dropOnlyAt.erase(at);
+        ASSERT_EQ(readerFindings(script, hits), modelAt) << around(script, readerFindings(script, hits), modelAt);
 
         // Hits in order, apart, inside the file; a chain's parts too.
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -511,9 +529,13 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
         // And the commands left run as they did (where the file is read
         // at once before and after: a line-by-line hit may sit inside a
         // command of the usual reading, which loses those bytes).
-        if (!readByLine(script)) {
+        // (Nor where a hit only the client rebuild runs sits inside a
+        // command the others run: `echo "<1,100 bytes>"; connect x`.)
+        const bool dropOnly = !dropOnlyAt.empty();
+        dropOnlySeen += dropOnly;
+        if (!readByLine(script) && !dropOnly) {
             std::vector<std::vector<std::string>> before;
-            std::set<std::size_t> removedAt = modelFindings(script);
+            const std::set<std::size_t>& removedAt = modelAt;
             for (const ModelCommand& command : runBuffer(script)) {
                 if (command.argv.empty() || removedAt.count(command.firstToken)) continue;
                 before.push_back(command.argv);
@@ -544,6 +566,7 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
     EXPECT_GT(hitsSeen, 600u) << "the corpus holds hijacks enough to say something";
     EXPECT_GT(defaultsSeen, 50u) << "and binds enough to restore";
     EXPECT_GT(byLineSeen, 40u) << "and scripts the game reads line by line";
+    EXPECT_GT(dropOnlySeen, 10u) << "and connects only the client rebuild runs";
 }
 
 // Two scripts the game runs, one's aliases run by the other's binds and
@@ -553,7 +576,7 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
 TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
     Corpus corpus(20261214);
     std::size_t throughTheOther = 0;
-    for (int n = 0; n < 400; ++n) {
+    for (int n = 0; n < 500; ++n) {
         const std::string other = corpus.script(), script = corpus.script();
         SCOPED_TRACE("pair " + std::to_string(n) + ": " + other + " | " + script);
         const Bytes file = bytesOf(script);

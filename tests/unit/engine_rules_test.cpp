@@ -53,12 +53,15 @@ struct Case {
         // kEnds where a byte from 0x80 up ends a word, kJoins where it
         // continues one (6152).
         int tokenizers = 0;
+        // And where a command's rest past 1,023 bytes runs (kRuns) or is
+        // dropped (kDropped, the client rebuild); 0 both.
+        int cuts = 0;
     };
     std::vector<Found> hits;
     std::string cleaned;  // what cleaning every hit leaves
 };
 
-constexpr int kEnds = 1, kJoins = 2;
+constexpr int kEnds = 1, kJoins = 2, kRuns = 1, kDropped = 2;
 
 std::vector<Case> cases() {
     const std::string pad = padding();
@@ -66,6 +69,7 @@ std::vector<Case> cases() {
     for (int i = 1; i < 16; ++i) chain += "alias a" + std::to_string(i) + " a" + std::to_string(i + 1) + "\n";
     chain += "alias a16 \"connect 1.2.3.4\"\n";
     const std::string cutHead = "echo " + std::string(1018, 'a');  // 1,023 bytes
+    const std::string longQuote = "echo \"" + std::string(1100, 'a') + "\"";
     return {
         // The line-by-line reading of a padded file: a high byte, a TAB, a
         // CR each end a line there.
@@ -121,11 +125,16 @@ std::vector<Case> cases() {
         {"an alias 6152 does not take for a command",
          "alias echo" GBK_AD " \"connect 1.2.3.4\"\n",
          {{A, "alias echo" GBK_AD " \"connect 1.2.3.4\"", "echo" GBK_AD, true, false, 0, kJoins}}, ""},
+        // Past 1,023 bytes: the rest runs as the next command, its quotes
+        // counted afresh (ReHLDS, 6152), or is dropped up to the separator
+        // found from the command's start (the client rebuild).
+        {"a connect after a long command whose rest the client rebuild drops", longQuote + "; connect 1.2.3.4\n",
+         {{S, "connect 1.2.3.4", "", true, false, 0, 0, kDropped}}, longQuote + "; \n"},
         // A chain of aliases is one hijack, cleaned whole.
         {"a sixteen-link chain", chain + "echo done\n", {{B, "bind F2 a1", "F2", true, false, 16}}, "echo done\n"},
         // Cleaning never joins two lines: the tail after a cut keeps its line end.
         {"the tail of a cut command", cutHead + "Xconnect 1.2.3.4\nbind F1 +jump\n",
-         {{S, "connect 1.2.3.4", "", true, false, 0}}, cutHead + "X\nbind F1 +jump\n"},
+         {{S, "connect 1.2.3.4", "", true, false, 0, 0, kRuns}}, cutHead + "X\nbind F1 +jump\n"},
     };
 }
 
@@ -150,6 +159,10 @@ TEST(EngineRules, ScriptsAreReadAsEveryBuildOfTheEngineRunsThem) {
                                    : h.runsWhereHighBytesEnd                                              ? kEnds
                                                                                                           : kJoins;
             EXPECT_EQ(tokenizers, c.hits[i].tokenizers);
+            const int cuts = !h.twoCuts || (h.runsWhereRestRuns && h.runsWhereRestDropped) ? 0
+                             : h.runsWhereRestRuns                                      ? kRuns
+                                                                                        : kDropped;
+            EXPECT_EQ(cuts, c.hits[i].cuts);
         }
         if (hits.empty()) continue;
         const Bytes cleaned = withoutHits(file, hits);

@@ -98,7 +98,7 @@ bool highBytesMatter(std::string_view text) {
     return false;
 }
 
-std::vector<Command> commandsOf(std::string_view whole, HighBytes highBytes) {
+std::vector<Command> commandsOf(std::string_view whole, HighBytes highBytes, LongCommands longCommands) {
     const std::string_view text = readPart(whole);
     std::vector<Command> commands;
     std::size_t pos = 0;
@@ -117,14 +117,17 @@ std::vector<Command> commandsOf(std::string_view whole, HighBytes highBytes) {
         command.begin = pos;
         command.line = line;
         command.startsAfterCut = afterCut;
+        command.end = i;
+        command.next = i < text.size() ? i + 1 : i;
+        command.ends = i == text.size() ? End::Text : text[i] == ';' ? End::Semicolon : End::LineFeed;
         if (i - pos > kLineBuffer - 1) {
             command.end = pos + kLineBuffer - 1;
-            command.next = command.end + 1;
-            command.ends = End::Overlong;
-        } else {
-            command.end = i;
-            command.next = i < text.size() ? i + 1 : i;
-            command.ends = i == text.size() ? End::Text : text[i] == ';' ? End::Semicolon : End::LineFeed;
+            if (longCommands == LongCommands::RestDropped) {
+                command.dropped = i - command.end;
+            } else {
+                command.next = command.end + 1;
+                command.ends = End::Overlong;
+            }
         }
         if (command.ends == End::LineFeed) ++line;
         afterCut = command.ends == End::Overlong;
@@ -319,7 +322,7 @@ const Reach& Reader::reachOfText(const std::string& body) const {
     slot = std::make_shared<Reach>();  // a cycle back to this text finds it empty
     if (!spend(body.size())) return *slot;
     Reach reach;
-    for (const Command& inner : commandsOf(body, highBytes_)) {
+    for (const Command& inner : commandsOf(body, highBytes_, longCommands_)) {
         const Reach one = reachOfCommand(body, inner);
         mergeTarget(reach.direct, one.direct);
         reach.calls.insert(reach.calls.end(), one.calls.begin(), one.calls.end());
@@ -348,12 +351,13 @@ Reach Reader::reachOfCommand(std::string_view text, const Command& command) cons
 }
 
 Reader::Reader(std::string_view text, const AliasTargets* elsewhere, std::size_t bufferBefore, bool mayReadByLine,
-               HighBytes highBytes)
+               HighBytes highBytes, LongCommands longCommands)
     : text_(text),
       bufferBefore_(bufferBefore),
       byLine_(mayReadByLine && script::readsLineByLine(text.size(), bufferBefore)),
       highBytes_(highBytes),
-      commands_(commandsOf(text, highBytes)),
+      longCommands_(longCommands),
+      commands_(commandsOf(text, highBytes, longCommands)),
       elsewhere_(elsewhere) {
     if (byLine_) lineCommands_ = lineCommandsOf(text, highBytes);
     collectAliases();
@@ -405,7 +409,7 @@ void Reader::collectAliases() {
         texts.pop_back();
         if (!lookedInto.insert(body).second) continue;
         if (!spend(body.size())) break;
-        for (const Command& command : commandsOf(body, highBytes_)) look(command);
+        for (const Command& command : commandsOf(body, highBytes_, longCommands_)) look(command);
     }
 }
 
@@ -436,7 +440,7 @@ std::vector<std::string> Reader::definesOf(const Command& command) const {
         std::string body = std::move(texts.back());
         texts.pop_back();
         if (!lookedInto.insert(body).second || !spend(body.size())) continue;
-        for (const Command& inner : commandsOf(body, highBytes_)) {
+        for (const Command& inner : commandsOf(body, highBytes_, longCommands_)) {
             if (isCommand(inner, "alias") && inner.tokens.size() >= 2 && aliasRuns(inner.tokens[1].value))
                 names.push_back(lowered(inner.tokens[1].value));
             if (const auto armed = armedText(inner)) texts.push_back(*armed);
@@ -511,7 +515,7 @@ void Reader::collectExecs(std::string_view text, Exec::By by, const std::string&
         const std::string body = std::move(texts.back());
         texts.pop_back();
         if (!lookedInto.insert(body).second || !spend(body.size())) continue;
-        for (const Command& command : commandsOf(body, highBytes_)) {
+        for (const Command& command : commandsOf(body, highBytes_, longCommands_)) {
             // A key's or an alias's text runs from an empty buffer but for
             // the rest of that text.
             const std::size_t rest = body.size() - std::min(command.next, body.size());
@@ -542,12 +546,19 @@ AliasTargets aliasesOf(const std::vector<std::string_view>& scripts) {
             joined += '\n';
         }
     }
-    AliasTargets targets = Reader(joined, nullptr, 0, false).ownAliases();
+    const Reader usual(joined, nullptr, 0, false);
+    AliasTargets targets = usual.ownAliases();
     // The builds whose words go on over a byte from 0x80 up may define
     // other names, or the same ones otherwise.
     if (highBytesMatter(joined)) {
         const Reader joining(joined, nullptr, 0, false, HighBytes::ContinueIt);
         for (const auto& [name, target] : joining.ownAliases()) mergeTarget(targets[name], target);
+    }
+    // And the client rebuild's buffer, which drops the rest of a long command.
+    if (std::any_of(usual.commands().begin(), usual.commands().end(),
+                    [](const Command& c) { return c.ends == End::Overlong; })) {
+        const Reader dropping(joined, nullptr, 0, false, HighBytes::EndAWord, LongCommands::RestDropped);
+        for (const auto& [name, target] : dropping.ownAliases()) mergeTarget(targets[name], target);
     }
     return targets;
 }

@@ -114,6 +114,15 @@ enum class HighBytes { EndAWord, ContinueIt };
 // from 0x80 up follows a byte a word may hold.
 bool highBytesMatter(std::string_view text);
 
+// What the command buffer does with a command longer than its line buffer.
+// ReHLDS (outside REHLDS_FIXES) and the Quake lineage, as build 6152 does,
+// run its first 1,023 bytes, lose the next byte and read the rest as the
+// next command, its quotes counted afresh; the client rebuild runs the
+// first 1,023 bytes and drops the rest up to the separator found from the
+// command's start. Both count; the second only matters for a script that
+// holds such a command.
+enum class LongCommands { RestRuns, RestDropped };
+
 // The command buffer's size: a file that can fill it with what stands in
 // it already is read line by line.
 inline constexpr std::size_t kCommandBuffer = 16384;
@@ -134,12 +143,16 @@ struct Command {
     End ends = End::Text;
     int line = 1;           // 1-based line of `begin`
     bool startsAfterCut = false;   // the previous command was Overlong
+    // LongCommands::RestDropped: the bytes after `end` up to the separator
+    // that the buffer drops (`ends` tells that separator).
+    std::size_t dropped = 0;
     std::size_t comment = std::string_view::npos;  // where a "//" ended the tokens
     std::vector<Token> tokens;
 };
 
 // The commands of `text` in order, empty ones included, up to the first NUL.
-std::vector<Command> commandsOf(std::string_view text, HighBytes highBytes = HighBytes::EndAWord);
+std::vector<Command> commandsOf(std::string_view text, HighBytes highBytes = HighBytes::EndAWord,
+                                LongCommands longCommands = LongCommands::RestRuns);
 
 // The commands of `text` as exec runs them line by line, in order, up to the
 // first NUL: every one ends at a ';' or at its parsed line's end.
@@ -194,7 +207,8 @@ public:
     // a text made of several scripts, each already read as the game would).
     // `highBytes`: the tokenizer of the builds read for (HighBytes).
     explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr, std::size_t bufferBefore = 0,
-                    bool mayReadByLine = true, HighBytes highBytes = HighBytes::EndAWord);
+                    bool mayReadByLine = true, HighBytes highBytes = HighBytes::EndAWord,
+                    LongCommands longCommands = LongCommands::RestRuns);
 
     std::string_view text() const { return text_; }
     const std::vector<Command>& commands() const { return commands_; }
@@ -255,6 +269,7 @@ private:
     std::size_t bufferBefore_;
     bool byLine_;
     HighBytes highBytes_;
+    LongCommands longCommands_;
     std::vector<Command> commands_;
     std::vector<Command> lineCommands_;
     std::vector<Definition> aliases_;
