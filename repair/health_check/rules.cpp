@@ -300,8 +300,10 @@ std::size_t endInUsualReading(const std::vector<script::Command>& usual, std::st
                                         [](std::size_t at, const script::Command& c) { return at < c.begin; });
     if (after == usual.begin()) return end;
     const script::Command& c = *std::prev(after);
-    if (begin >= c.end || c.tokens.empty() || c.tokens.back().end <= end || c.ends == script::End::Overlong ||
-        c.startsAfterCut)
+    // With tokens of its own before the hit, that command keeps its name
+    // and stays as many words or more as its first line: it is left as it is.
+    if (begin >= c.end || c.tokens.empty() || c.tokens.front().begin < begin || c.tokens.back().end <= end ||
+        c.ends == script::End::Overlong || c.startsAfterCut)
         return end;
     return std::max(end, trimmedEnd(read, end, c.end));
 }
