@@ -22,6 +22,14 @@ inline constexpr const char* notFullyCheckedWhy =
 // reading a large script runs it, when only one does.
 inline constexpr const char* runsOnlyByLine = "（文件很大时游戏逐行读取它，这时会执行）";
 inline constexpr const char* runsOnlyWhole = "（游戏一次读入整个文件时会执行）";
+// The same for the game's builds that take a byte of a Chinese character
+// right after a word as a blank, and those that take it into the word.
+inline constexpr const char* runsOnlyWhereHighBytesEnd = "（在把紧跟在词后的汉字等字节当作空格的游戏版本里会执行）";
+inline constexpr const char* runsOnlyWhereHighBytesJoin = "（在把紧跟在词后的汉字等字节算进这个词的游戏版本里会执行）";
+// And for the builds that run the rest of a command longer than 1,023
+// bytes, and those that drop it.
+inline constexpr const char* runsOnlyWhereRestRuns = "（在接着执行超长命令剩余部分的游戏版本里会执行）";
+inline constexpr const char* runsOnlyWhereRestDropped = "（在丢弃超长命令剩余部分的游戏版本里会执行）";
 // After the explanation of a chain of aliases listed as one row.
 inline constexpr const char* sameHijackLead = "（同一处劫持还包括第 ";
 inline constexpr const char* sameHijackTail = " 行）";

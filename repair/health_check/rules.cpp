@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -114,7 +115,7 @@ std::size_t quotesIn(std::string_view text, std::size_t begin, std::size_t end) 
 std::optional<HijackKind> scriptKindOf(const script::Command& command) {
     if (command.tokens.empty()) return std::nullopt;
     const std::string_view name = command.tokens[0].value;
-    if (sameIgnoringAsciiCase(name, "connect") || sameIgnoringAsciiCase(name, "retry")) return HijackKind::StartupConnect;
+    if (sameIgnoringAsciiCase(name, "connect")) return HijackKind::StartupConnect;
     if (sameIgnoringAsciiCase(name, "bind")) return HijackKind::BindConnect;
     if (sameIgnoringAsciiCase(name, "alias")) return HijackKind::AliasConnect;
     return std::nullopt;
@@ -165,6 +166,10 @@ public:
         wholeLine = false;
         const std::size_t low = std::max(c.begin, line.begin);
         const std::size_t tb = trimmedBegin(text_, low, c.end);
+        // A command whose rest the buffer drops: its first 1,023 bytes and
+        // the one after, as the other reading takes a cut command, so both
+        // go on from the same byte.
+        if (c.dropped) return {c.begin, c.end + 1};
         // Its line end stays: taking it would join the cut command's line
         // with the next one.
         if (c.ends == script::End::Overlong || c.startsAfterCut)
@@ -182,14 +187,15 @@ public:
             // or the cut would fall elsewhere.
             if (k + 1 >= commands_.size()) return {tb, c.next};
             const script::Command& next = commands_[k + 1];
-            if (next.ends == script::End::Overlong) return {c.begin, c.next};
+            if (next.ends == script::End::Overlong || next.dropped) return {c.begin, c.next};
             return {tb, trimmedBegin(text_, next.begin, next.end)};
         }
         const std::size_t te = trimmedEnd(text_, tb, c.end);
         for (std::size_t p = k; p-- > line.first;) {
             if (isBlank(text_, commands_[p])) continue;
             if (hit[p] || commands_[p].ends != script::End::Semicolon) return {tb, te};
-            return {commands_[p].end, te};
+            // The ';' itself (past the bytes a dropping buffer leaves out).
+            return {commands_[p].next - 1, te};
         }
         return {tb, te};
     }
@@ -210,7 +216,8 @@ public:
 private:
     bool lineHasCut(const ScriptLine& line) const {
         for (std::size_t i = line.first; i <= line.last; ++i)
-            if (commands_[i].ends == script::End::Overlong || commands_[i].startsAfterCut) return true;
+            if (commands_[i].ends == script::End::Overlong || commands_[i].startsAfterCut || commands_[i].dropped)
+                return true;
         return false;
     }
 
@@ -280,6 +287,27 @@ std::vector<ScriptHit> usualHits(std::string_view text, const script::Reader& re
     return hits;
 }
 
+// Where a line-by-line hit must end so that the usual reading is not
+// changed into a connect: when the command of the usual reading it lies in
+// goes on past it with more tokens, taking the hit alone would make those
+// the command ("bind F2 "connect x"<CR>connect<GBK>y" runs nothing at once,
+// being a bind of too many arguments; without the bind it connects). The
+// hit takes the rest of that command then. A command the line buffer cuts
+// is left as it is: its bytes' places decide the cut.
+std::size_t endInUsualReading(const std::vector<script::Command>& usual, std::string_view read, std::size_t begin,
+                              std::size_t end) {
+    const auto after = std::upper_bound(usual.begin(), usual.end(), begin,
+                                        [](std::size_t at, const script::Command& c) { return at < c.begin; });
+    if (after == usual.begin()) return end;
+    const script::Command& c = *std::prev(after);
+    // With tokens of its own before the hit, that command keeps its name
+    // and stays as many words or more as its first line: it is left as it is.
+    if (begin >= c.end || c.tokens.empty() || c.tokens.front().begin < begin || c.tokens.back().end <= end ||
+        c.ends == script::End::Overlong || c.startsAfterCut)
+        return end;
+    return std::max(end, trimmedEnd(read, end, c.end));
+}
+
 // The hits of the line-by-line reading. Each command lies inside one
 // parsed line, which no byte of another line shares: it goes with the ';'
 // after it, or alone (a "//" comment after it stays); the bytes that ended
@@ -305,6 +333,7 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
             found.hit.begin = tb;
             found.hit.end = trimmedEnd(read, tb, c.end);
         }
+        found.hit.end = endInUsualReading(reader.commands(), read, found.hit.begin, found.hit.end);
         found.hit.runsWhole = false;
         found.hit.runsByLine = true;
         hits.push_back(std::move(found));
@@ -315,7 +344,6 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
 // The two readings' hits as one list in file order: where a command is a
 // hit in both, or their ranges meet, it is one hit that runs both ways.
 std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<ScriptHit> byLine) {
-    for (ScriptHit& hit : usual) hit.hit.runsByLine = false;
     std::vector<ScriptHit> all = std::move(usual);
     for (ScriptHit& hit : byLine) all.push_back(std::move(hit));
     std::stable_sort(all.begin(), all.end(),
@@ -336,6 +364,10 @@ std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<Scri
             into.hit.end = std::max(into.hit.end, next.hit.end);
             into.hit.runsWhole = into.hit.runsWhole || next.hit.runsWhole;
             into.hit.runsByLine = into.hit.runsByLine || next.hit.runsByLine;
+            into.hit.runsWhereHighBytesEnd = into.hit.runsWhereHighBytesEnd || next.hit.runsWhereHighBytesEnd;
+            into.hit.runsWhereHighBytesJoin = into.hit.runsWhereHighBytesJoin || next.hit.runsWhereHighBytesJoin;
+            into.hit.runsWhereRestRuns = into.hit.runsWhereRestRuns || next.hit.runsWhereRestRuns;
+            into.hit.runsWhereRestDropped = into.hit.runsWhereRestDropped || next.hit.runsWhereRestDropped;
             into.commands.insert(into.commands.end(), next.commands.begin(), next.commands.end());
             continue;
         }
@@ -347,8 +379,10 @@ std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<Scri
 // A chain of aliases is one hijack: hits joined where one runs a name
 // another defines. Each group becomes its first hit that is no alias (the
 // bind or the command that sets it off), or its first, with the others as
-// its parts.
-std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader& reader) {
+// its parts. `others`: the readers of the other builds, when there are any;
+// each command is looked into by the reader it comes from.
+std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader& reader,
+                              std::initializer_list<const script::Reader*> others) {
     const std::size_t n = hits.size();
     std::vector<std::size_t> group(n);
     for (std::size_t i = 0; i < n; ++i) group[i] = i;
@@ -360,8 +394,11 @@ std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader&
     std::vector<std::vector<std::string>> calls(n);
     for (std::size_t i = 0; i < n; ++i) {
         for (const auto& [commands, k] : hits[i].commands) {
-            for (std::string& name : reader.definesOf((*commands)[k])) definedBy[name].push_back(i);
-            for (std::string& name : reader.callsOf((*commands)[k])) calls[i].push_back(std::move(name));
+            const script::Reader* owner = &reader;
+            for (const script::Reader* other : others)
+                if (other && (commands == &other->commands() || commands == &other->lineCommands())) owner = other;
+            for (std::string& name : owner->definesOf((*commands)[k])) definedBy[name].push_back(i);
+            for (std::string& name : owner->callsOf((*commands)[k])) calls[i].push_back(std::move(name));
         }
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -390,18 +427,93 @@ std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader&
         into.parts.insert(into.parts.end(), part.parts.begin(), part.parts.end());
         into.runsWhole = into.runsWhole || part.runsWhole;
         into.runsByLine = into.runsByLine || part.runsByLine;
+        into.runsWhereHighBytesEnd = into.runsWhereHighBytesEnd || part.runsWhereHighBytesEnd;
+        into.runsWhereHighBytesJoin = into.runsWhereHighBytesJoin || part.runsWhereHighBytesJoin;
+        into.runsWhereRestRuns = into.runsWhereRestRuns || part.runsWhereRestRuns;
+        into.runsWhereRestDropped = into.runsWhereRestDropped || part.runsWhereRestDropped;
     }
     std::sort(out.begin(), out.end(), [](const Hit& a, const Hit& b) { return a.begin < b.begin; });
     return out;
 }
 
-std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases, std::size_t bufferBefore) {
-    const script::Reader reader(text, aliases, bufferBefore);
+// The hit of `hits` that stands for the same command as `hit` (the same
+// first token), if any.
+ScriptHit* sameCommand(std::vector<ScriptHit>& hits, const ScriptHit& hit) {
+    const auto at = [](const ScriptHit& h) {
+        const auto& [commands, k] = h.commands.front();
+        return (*commands)[k].tokens.front().begin;
+    };
+    for (ScriptHit& have : hits)
+        if (at(have) == at(hit)) return &have;
+    return nullptr;
+}
+
+// A hit only the dropping buffer runs lies where the others read other
+// commands around it (their quotes counted afresh after a cut): it takes
+// its own bytes alone, with the ';' after it, so that nothing they run
+// goes with it; a command whose rest is dropped takes its first 1,023 bytes
+// and the next, where the others cut it.
+void narrowToItsCommand(ScriptHit& hit, std::string_view read) {
+    const auto& [commands, k] = hit.commands.front();
+    const script::Command& c = (*commands)[k];
+    if (c.dropped) {
+        hit.hit.begin = c.begin;
+        hit.hit.end = c.end + 1;
+        return;
+    }
+    hit.hit.begin = trimmedBegin(read, c.begin, c.end);
+    if (c.ends == script::End::Semicolon && c.comment == std::string_view::npos) hit.hit.end = c.next;
+    else hit.hit.end = trimmedEnd(read, hit.hit.begin, std::min(c.end, c.comment));
+}
+
+// The hits of one tokenizer's reader, both readings of the file.
+std::vector<ScriptHit> readerHits(std::string_view text, const script::Reader& reader) {
     std::vector<ScriptHit> found = usualHits(text, reader);
     if (reader.readsLineByLine()) found = mergedHits(std::move(found), lineHits(reader));
-    std::vector<Hit> hits = chainsJoined(std::move(found), reader);
-    for (Hit& hit : hits) hit.twoReadings = reader.readsLineByLine();
-    if (!reader.complete()) {
+    return found;
+}
+
+std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases, std::size_t bufferBefore) {
+    const script::Reader reader(text, aliases, bufferBefore);
+    std::vector<ScriptHit> found = readerHits(text, reader);
+    // Where a byte from 0x80 up follows a word's byte, build 6152 reads the
+    // words otherwise (script::HighBytes): what it runs counts too.
+    std::optional<script::Reader> joining;
+    if (script::highBytesMatter(script::readPart(text))) {
+        joining.emplace(text, aliases, bufferBefore, true, script::HighBytes::ContinueIt);
+        std::vector<ScriptHit> more = readerHits(text, *joining);
+        for (ScriptHit& hit : found) hit.hit.runsWhereHighBytesJoin = false;
+        for (ScriptHit& hit : more) hit.hit.runsWhereHighBytesEnd = false;
+        found = mergedHits(std::move(found), std::move(more));
+    }
+    // A command longer than the line buffer: the client rebuild drops its
+    // rest where the others run it (script::LongCommands).
+    std::optional<script::Reader> dropping;
+    const auto& commands = reader.commands();
+    if (std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.ends == script::End::Overlong; })) {
+        dropping.emplace(text, aliases, bufferBefore, true, script::HighBytes::EndAWord, script::LongCommands::RestDropped);
+        for (ScriptHit& hit : found) hit.hit.runsWhereRestDropped = false;
+        std::vector<ScriptHit> more;
+        for (ScriptHit& hit : readerHits(text, *dropping)) {
+            if (ScriptHit* same = sameCommand(found, hit)) {
+                same->hit.runsWhereRestDropped = true;
+                continue;
+            }
+            narrowToItsCommand(hit, script::readPart(text));
+            hit.hit.runsWhereRestRuns = false;
+            hit.hit.runsWhereHighBytesJoin = false;
+            more.push_back(std::move(hit));
+        }
+        found = mergedHits(std::move(found), std::move(more));
+    }
+    std::vector<Hit> hits =
+        chainsJoined(std::move(found), reader, {joining ? &*joining : nullptr, dropping ? &*dropping : nullptr});
+    for (Hit& hit : hits) {
+        hit.twoReadings = reader.readsLineByLine();
+        hit.twoTokenizers = joining.has_value();
+        hit.twoCuts = dropping.has_value();
+    }
+    if (!reader.complete() || (joining && !joining->complete()) || (dropping && !dropping->complete())) {
         // First, so the hits stay in file order: it stands for no bytes.
         Hit unchecked;
         unchecked.kind = HijackKind::Unchecked;
@@ -571,18 +683,19 @@ std::optional<std::string> buttonConnects(const menu::Entry& entry, const script
     return script::connectIn(entry.command, aliases);
 }
 
-// A button is an ad when it names a server. A "retry" button names none: it
-// rejoins the server the player was just on (at a fresh start there is
-// none), and players put one in their menus themselves.
-std::optional<std::string> buttonAdvertises(const menu::Entry& entry, const script::AliasTargets* aliases) {
-    auto target = buttonConnects(entry, aliases);
-    if (target && target->empty()) return std::nullopt;
-    return target;
+// A "retry" button is no ad: it names no server, it rejoins the one the
+// player was just on (at a fresh start there is none), and players put one
+// in their menus themselves. The reader never takes it for a connect.
+bool rejoins(const menu::Entry& entry) {
+    if (!entry.runs) return false;
+    for (const script::Command& command : script::commandsOf(entry.command))
+        if (!command.tokens.empty() && sameIgnoringAsciiCase(command.tokens[0].value, "retry")) return true;
+    return false;
 }
 
-// A sub-menu that holds nothing but buttons that connect, one of them to a
-// server it names, is the hijack as a whole: taking its buttons alone would
-// leave an empty sub-menu (or one of a lone "retry") behind.
+// A sub-menu that holds nothing but buttons that connect or rejoin, one of
+// them to a server it names, is the hijack as a whole: taking its buttons
+// alone would leave an empty sub-menu (or one of a lone "retry") behind.
 bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases, bool& namesServer) {
     if (!subMenu.closed || subMenu.children.empty()) return false;
     for (const menu::Entry& entry : subMenu.children) {
@@ -590,9 +703,8 @@ bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliase
             if (!onlyConnects(entry, aliases, namesServer)) return false;
             continue;
         }
-        const auto target = buttonConnects(entry, aliases);
-        if (!target) return false;
-        namesServer = namesServer || !target->empty();
+        if (buttonConnects(entry, aliases)) namesServer = true;
+        else if (!rejoins(entry)) return false;
     }
     return true;
 }
@@ -607,7 +719,7 @@ std::string firstTarget(const menu::Entry& subMenu, const script::AliasTargets* 
         if (entry.subMenu) {
             std::string target = firstTarget(entry, aliases);
             if (!target.empty()) return target;
-        } else if (const auto target = buttonAdvertises(entry, aliases)) {
+        } else if (const auto target = buttonConnects(entry, aliases)) {
             return *target;
         }
     }
@@ -636,7 +748,7 @@ void collectCommandMenuHits(std::string_view text, const std::vector<menu::Entry
         if (entry.subMenu) {
             if (everyButtonConnects(entry, aliases)) hits.push_back(menuEntryHit(text, entry, firstTarget(entry, aliases)));
             else collectCommandMenuHits(text, entry.children, aliases, hits);
-        } else if (const auto target = buttonAdvertises(entry, aliases)) {
+        } else if (const auto target = buttonConnects(entry, aliases)) {
             hits.push_back(menuEntryHit(text, entry, *target));
         }
     }

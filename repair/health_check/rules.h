@@ -29,7 +29,7 @@ enum class FileFormat {
 // What a finding does to the player; decides its explanation, whether it is
 // ticked by default and whether it can be cleaned here.
 enum class HijackKind {
-    StartupConnect,  // connect / retry run when the game starts
+    StartupConnect,  // a connect run when the game starts
     BindConnect,     // a key bound to a command that connects
     AliasConnect,    // an alias whose body connects
     MenuConnect,     // a menu item that connects
@@ -92,6 +92,20 @@ struct Hit {
     bool twoReadings = false;
     bool runsWhole = true;
     bool runsByLine = false;
+    // For a script whose bytes from 0x80 up the builds' tokenizers take
+    // differently (`twoTokenizers`, see script::HighBytes): whether the
+    // command runs where such a byte ends a word (the Quake lineage, the
+    // client rebuild), and where it continues one (build 6152).
+    bool twoTokenizers = false;
+    bool runsWhereHighBytesEnd = true;
+    bool runsWhereHighBytesJoin = true;
+    // For a script holding a command longer than the line buffer
+    // (`twoCuts`, see script::LongCommands): whether it runs where the rest
+    // of such a command runs (ReHLDS, 6152), and where it is dropped (the
+    // client rebuild).
+    bool twoCuts = false;
+    bool runsWhereRestRuns = true;
+    bool runsWhereRestDropped = true;
 };
 
 // Everything the rows of `format` find in one file's bytes. Sorted by

@@ -81,6 +81,7 @@ public:
             if (pending.file < readings_.size()) judge(readings_[pending.file]);
             else scan_.findings.push_back(std::move(pending.row));
         }
+        dropBindsUndoneAtStart();
         markGamesCopies();
         for (Listing& listing : listings_) scan_.listings.emplace_back(listing.folder, std::move(listing.names));
         // Every path looked at, once, whatever the ways it was read.
@@ -274,6 +275,63 @@ private:
         if (cleanableFound) scan_.files.push_back({file.path, std::move(file.content)});
     }
 
+    // The script the game opens for an exec of `name`, as read.
+    const Reading* scriptRead(std::string_view name) const {
+        for (const std::string& relative : script::execCandidates(name)) {
+            const Reading* found = nullptr;
+            for (const Reading& reading : readings_)
+                if (reading.format == FileFormat::Config && sameIgnoringAsciiCase(reading.relative, relative) &&
+                    (!found || reading.copy))
+                    found = &reading;
+            if (found) return found;
+        }
+        return nullptr;
+    }
+
+    // The game runs valve.rc at start, and config.cfg, which it writes
+    // beginning with "unbindall", from there (Key_Unbindall_f): a bind made
+    // by a script that valve.rc runs before config.cfg, and that nothing
+    // else runs, is gone once the game has started. The order is the one
+    // valve.rc and config.cfg say as read; where it is not known (no
+    // valve.rc, no exec of config.cfg in it, no unbindall in config.cfg, a
+    // script run some other way too, a bind that sets off a chain of
+    // aliases the script keeps) the finding stays.
+    void dropBindsUndoneAtStart() {
+        const Reading* rc = scriptRead("valve.rc");
+        const Reading* config = scriptRead("config.cfg");
+        if (!rc || !config) return;
+        const auto isCommand = [](const script::Command& c, const char* name, std::size_t tokens) {
+            return c.tokens.size() == tokens && sameIgnoringAsciiCase(c.tokens[0].value, name);
+        };
+        const std::vector<script::Command> configCommands = script::commandsOf(health::textOf(config->content));
+        if (std::none_of(configCommands.begin(), configCommands.end(),
+                         [&](const script::Command& c) { return isCommand(c, "unbindall", 1); }))
+            return;
+        std::vector<std::string> before, after;
+        for (const script::Command& c : script::commandsOf(health::textOf(rc->content))) {
+            if (!isCommand(c, "exec", 2)) continue;
+            const std::string name(c.tokens[1].value);
+            if (!after.empty() || sameIgnoringAsciiCase(name, "config.cfg")) after.push_back(name);
+            else before.push_back(name);
+        }
+        if (after.empty()) return;
+        const auto names = [](const std::vector<std::string>& list, const std::string& file) {
+            return std::count_if(list.begin(), list.end(), [&](const std::string& name) {
+                const std::vector<std::string> places = script::execCandidates(name);
+                return std::any_of(places.begin(), places.end(),
+                                   [&](const std::string& p) { return sameIgnoringAsciiCase(p, file); });
+            });
+        };
+        std::vector<std::string> everyExec;
+        for (const auto& [name, origin] : execs_) everyExec.push_back(name);
+        const auto undone = [&](const Finding& f) {
+            return f.kind == HijackKind::BindConnect && f.hit.parts.empty() && f.ranBy == rc->relative &&
+                   names(before, f.file) > 0 && names(after, f.file) == 0 && names(everyExec, f.file) == 1;
+        };
+        scan_.findings.erase(std::remove_if(scan_.findings.begin(), scan_.findings.end(), undone),
+                             scan_.findings.end());
+    }
+
     // A bind in config.cfg that another script the game runs makes too is
     // the game's copy of it, written back at every exit: cleaning it alone
     // changes nothing, since the script binds the key again at the next
@@ -344,6 +402,10 @@ private:
         }
         if (hit.twoReadings && hit.runsByLine && !hit.runsWhole) finding.explanation += text::runsOnlyByLine;
         if (hit.twoReadings && hit.runsWhole && !hit.runsByLine) finding.explanation += text::runsOnlyWhole;
+        if (hit.twoTokenizers && !hit.runsWhereHighBytesJoin) finding.explanation += text::runsOnlyWhereHighBytesEnd;
+        if (hit.twoTokenizers && !hit.runsWhereHighBytesEnd) finding.explanation += text::runsOnlyWhereHighBytesJoin;
+        if (hit.twoCuts && !hit.runsWhereRestDropped) finding.explanation += text::runsOnlyWhereRestRuns;
+        if (hit.twoCuts && !hit.runsWhereRestRuns) finding.explanation += text::runsOnlyWhereRestDropped;
         std::vector<int> otherLines;
         for (const Hit::Part& part : hit.parts)
             if (part.line != hit.line && std::find(otherLines.begin(), otherLines.end(), part.line) == otherLines.end())

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
          writeFile(game + "\\valve\\config.cfg", gameConfig()) &&
          writeFile(game + "\\cstrike\\userconfig.cfg", "bind F1 \"connect 1.2.3.4\"\r\n") &&
          writeFile(game + "\\valve\\valve.rc", "exec autoexec.cfg\r\nexec config.cfg\r\n") &&
-         writeFile(game + "\\cstrike\\hw\\opengl.cfg", "gl_vsync 0\r\nretry\r\n") &&
+         writeFile(game + "\\cstrike\\hw\\opengl.cfg", "gl_vsync 0\r\nconnect 2.3.4.5\r\n") &&
          writeFile(game + "\\valve\\hw\\d3d.cfg", "gl_dither 1\r\n") &&
          writeFile(game + "\\cstrike\\resource\\GameMenu.res", gameMenu(true)) &&
          writeFile(game + "\\valve\\resource\\GameMenu.res", gameMenu(false)) &&

@@ -84,6 +84,9 @@ USERCONFIG_BYTES = b'bind "F2" "buy ak47"\nalias go "connect 7.7.7.7:27015"\n'
 USERCONFIG_CLEAN = b'bind "F2" "buy ak47"\n'
 KB_DEF = Path("cstrike") / "gfx" / "shell" / "kb_def.lst"
 VALVE_AUTOEXEC = Path("valve") / "autoexec.cfg"
+# The player's own, there before the interception starts: a connect to a
+# public address, a finding the interception leaves to the player.
+PLAYERS_CONNECT = b"connect 203.0.113.77\r\n"
 # "已拦截 N 处流氓改动" on the first page once the interception took something out.
 GUARDED = "已拦截 {} 处流氓改动"
 # A write is taken out once it has stayed as it is for a check: within two
@@ -370,7 +373,7 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         # Written after the last scan, before the start: the start's own
         # scan finds it (the link says so), and it stays the player's.
         (game / VALVE_AUTOEXEC).parent.mkdir(parents=True, exist_ok=True)
-        (game / VALVE_AUTOEXEC).write_bytes(b"retry\r\n")
+        (game / VALVE_AUTOEXEC).write_bytes(PLAYERS_CONNECT)
         self.h.click_text(self.main(self.h.tree())["hwnd"], "启动拦截", timeout=STATUS_DEADLINE)
         self.wait_link(2)
 
@@ -381,7 +384,7 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         self.h.wait_until(lambda t: self.visible_text(t, GUARDED.format(1)), STATUS_DEADLINE,
                           f"{GUARDED.format(1)!r} on the first page")
         self.assertEqual((game / CONFIG).read_bytes(), CONFIG_BYTES, "there at the start: the player's to decide")
-        self.assertEqual((game / VALVE_AUTOEXEC).read_bytes(), b"retry\r\n")
+        self.assertEqual((game / VALVE_AUTOEXEC).read_bytes(), PLAYERS_CONNECT)
         self.wait_link(2)
         backups = self.backups(program)
         self.assertEqual(len(backups), 1, f"one backup folder: {backups}")
@@ -435,7 +438,7 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         # Written before the start, found by the start's own scan: the link
         # says when the record is taken.
         (game / VALVE_AUTOEXEC).parent.mkdir(parents=True, exist_ok=True)
-        (game / VALVE_AUTOEXEC).write_bytes(b"retry\r\n")
+        (game / VALVE_AUTOEXEC).write_bytes(PLAYERS_CONNECT)
         self.h.click_text(self.main(self.h.tree())["hwnd"], "启动拦截", timeout=STATUS_DEADLINE)
         self.wait_link(2)
         # The game exits: config.cfg written whole, the script's bind in it.
@@ -475,7 +478,7 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         self.wait_link(0)
         # Found by the start's own scan (the link says when it reported): the player's.
         (game / VALVE_AUTOEXEC).parent.mkdir(parents=True, exist_ok=True)
-        (game / VALVE_AUTOEXEC).write_bytes(b"retry\r\n")
+        (game / VALVE_AUTOEXEC).write_bytes(PLAYERS_CONNECT)
         self.h.click_text(self.main(self.h.tree())["hwnd"], "启动拦截", timeout=STATUS_DEADLINE)
         self.wait_link(1)
 
@@ -500,7 +503,7 @@ class HealthCheckTest(HealthSteps, harness.ProgramTestCase):
         window = self.open_window()
         listed = self.wait_rows(window, 3)
         self.assertEqual([r["cells"][1] for r in listed["rows"]],
-                         ["retry", 'alias go "connect 7.7.7.7:27015"', "connect 1.2.3.4:27015"])
+                         ["connect 203.0.113.77", 'alias go "connect 7.7.7.7:27015"', "connect 1.2.3.4:27015"])
         self.assertEqual([r["check"] for r in listed["rows"][1:]], [UNTICKED, UNTICKED])
         tree = self.h.tree()
         note = [c for c in tree.controls(tree.top_by_hwnd(window["hwnd"])) if c["text"].startswith(UNDO_NOTE)]
@@ -586,7 +589,8 @@ class StockGameTest(HealthSteps, harness.ProgramTestCase):
 # the rules expect folders (put there so nothing can be written into
 # them), the sound library's codecs with their maker's version resource, a
 # community's master list, and a Chinese build's command menu in UTF-8 with
-# a byte order mark and the player's own "retry" button.
+# a byte order mark and the player's own "retry" button, and a "retry" in a
+# start-up script (it rejoins no server at a fresh start).
 SOUND_CODECS = ["binkawin.asi", "mssmp3.asi", "mssvoice.asi"]
 COMMUNITY_MASTERS = (b'"MasterServers"\r\n{\r\n\t"hl1"\r\n\t{\r\n'
                      b'\t\t"0"\r\n\t\t{\r\n\t\t\t"addr"\t\t"ms.cs16.net:27010"\r\n\t\t}\r\n'
@@ -609,7 +613,8 @@ class RealClientTreeTest(HealthSteps, harness.ProgramTestCase):
         menu = Path("cstrike_schinese") / "commandmenu.txt"
         files = {Path(name): self.sound_codec() for name in SOUND_CODECS}
         files.update({Path("Mss32.dll"): b"MZ", CONFIG: STOCK_CONFIG, MASTERS: COMMUNITY_MASTERS, menu: UTF8_COMMAND_MENU,
-                      Path("cstrike") / "hw": b"", Path("valve") / "hw": b"", Path("valve") / "resource": b""})
+                      Path("cstrike") / "hw": b"", Path("valve") / "hw": b"", Path("valve") / "resource": b"",
+                      VALVE_AUTOEXEC: b"retry\r\n"})
         game = self.game(files=files)
         program = self.start_with(game)
         window = self.open_window()

@@ -8,8 +8,10 @@
 // that reaches the command buffer's 16,384 bytes (COM_ParseLine: a signed
 // char below ' ' ends a line, the line is cut at 1,023 bytes), Key_Bind_f's
 // argument count and key names, commands found before aliases, a bind
-// undone later in its script, and definitions nested to any depth. A finding
-// is a command either reading runs.
+// undone later in its script, and definitions nested to any depth; and
+// build 6152's tokenizer, whose words go on over a byte from 0x80 up; and
+// the client rebuild's buffer, which drops the rest of a command past 1,023
+// bytes. A finding is a command either reading of any build runs.
 // The same corpus, read as config.cfg, holds the one change a cleaning makes
 // besides removing: a hijacked key's default bind put back; read in pairs,
 // the aliases one script defines and another runs.
@@ -42,7 +44,8 @@ bool isOwnCharacter(int c) {
 }
 
 // COM_Parse on a NUL-terminated line; nullptr at the end of the line.
-const char* parseToken(const char* data, std::string& token) {
+// `joins`: 6152's word loop, "c < 0 || c > 32".
+const char* parseToken(const char* data, std::string& token, bool joins) {
     token.clear();
     int c = 0;
 skipwhite:
@@ -72,12 +75,12 @@ skipwhite:
         ++data;
         c = static_cast<signed char>(*data);
         if (isOwnCharacter(c)) break;
-    } while (c > 32);
+    } while (c > 32 || (joins && c < 0));
     return data;
 }
 
 // Cmd_TokenizeString.
-std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenAt) {
+std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenAt, bool joins) {
     std::vector<std::string> argv;
     const char* text = line;
     firstTokenAt = std::string::npos;
@@ -86,7 +89,7 @@ std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenA
         if (*text == '\n' || *text == 0) break;
         const char* start = text;
         std::string token;
-        text = parseToken(text, token);
+        text = parseToken(text, token, joins);
         if (!text) break;
         if (token.size() + 1 >= 516) break;
         if (argv.empty()) firstTokenAt = static_cast<std::size_t>(start - line);
@@ -96,8 +99,9 @@ std::vector<std::string> tokenizeLine(const char* line, std::size_t& firstTokenA
     return argv;
 }
 
-// Cbuf_Execute over a whole script.
-std::vector<ModelCommand> runBuffer(const std::string& script) {
+// Cbuf_Execute over a whole script. `drops`: the client rebuild's, which
+// skips the rest of an over-long command up to its separator.
+std::vector<ModelCommand> runBuffer(const std::string& script, bool joins = false, bool drops = false) {
     const std::size_t size = std::strlen(script.c_str());
     std::vector<ModelCommand> commands;
     std::size_t pos = 0;
@@ -117,17 +121,18 @@ std::vector<ModelCommand> runBuffer(const std::string& script) {
         line[length] = 0;
         ModelCommand command;
         std::size_t at = 0;
-        command.argv = tokenizeLine(line, at);
+        command.argv = tokenizeLine(line, at, joins);
         command.firstToken = at == std::string::npos ? at : pos + at;
         commands.push_back(std::move(command));
-        pos += length == size - pos ? length : length + 1;
+        const std::size_t taken = drops ? i : length;
+        pos += taken == size - pos ? taken : taken + 1;
     }
     return commands;
 }
 
 // exec's line-by-line reading: COM_ParseLine's lines, each run through
 // the buffer on its own. Offsets stay those of the whole script.
-std::vector<ModelCommand> runLines(const std::string& script) {
+std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
     const char* data = script.c_str();
     std::vector<ModelCommand> commands;
     std::size_t at = 0;
@@ -140,7 +145,7 @@ std::vector<ModelCommand> runLines(const std::string& script) {
             ++at;
             c = static_cast<signed char>(data[at]);
         } while (c >= ' ' && line.size() < 1023);
-        for (ModelCommand& command : runBuffer(line)) {
+        for (ModelCommand& command : runBuffer(line, joins)) {
             if (command.firstToken != std::string::npos) command.firstToken += start;
             commands.push_back(std::move(command));
         }
@@ -175,21 +180,22 @@ bool sameKey(const std::string& a, const std::string& b) {
 }
 
 // The readings the game may give one script.
-std::vector<std::vector<ModelCommand>> readingsOf(const std::string& script) {
-    std::vector<std::vector<ModelCommand>> readings{runBuffer(script)};
-    if (readByLine(script)) readings.push_back(runLines(script));
+std::vector<std::vector<ModelCommand>> readingsOf(const std::string& script, bool joins, bool drops) {
+    std::vector<std::vector<ModelCommand>> readings{runBuffer(script, joins, drops)};
+    if (readByLine(script)) readings.push_back(runLines(script, joins));
     return readings;
 }
 
+// One build's game: `joins`, 6152's tokenizer; `drops`, the client
+// rebuild's buffer.
 struct Model {
+    bool joins, drops;
     std::vector<std::pair<std::string, std::string>> aliases;  // lower-case name, body
 
-    explicit Model(const std::string& script) : Model(std::vector<std::string>{script}) {}
-
     // The game keeps one set of aliases for every script it runs.
-    explicit Model(const std::vector<std::string>& scripts) {
+    Model(const std::vector<std::string>& scripts, bool joins_, bool drops_) : joins(joins_), drops(drops_) {
         for (const std::string& script : scripts)
-            for (const auto& reading : readingsOf(script))
+            for (const auto& reading : readingsOf(script, joins, drops))
                 for (const ModelCommand& command : reading) collect(command.argv, 0);
     }
 
@@ -214,31 +220,38 @@ struct Model {
         }
         std::string text;
         if (arms(argv, text))
-            for (const ModelCommand& inner : runBuffer(text)) collect(inner.argv, depth + 1);
+            for (const ModelCommand& inner : runBuffer(text, joins, drops)) collect(inner.argv, depth + 1);
     }
 
     bool connects(const std::vector<std::string>& argv, int depth, std::set<std::string>& visited) const {
         if (argv.empty() || depth > 400) return false;
         const std::string name = lower(argv[0]);
-        if (name == "retry") return true;
         if (name == "connect") {
             bool any = false;
             for (std::size_t i = 1; i < argv.size(); ++i) any = any || !argv[i].empty();
             // The host ends at a ':'; a quote glued to it leaves a name no
-            // resolver finds, so nothing public is reached either.
-            return any && !kOwnNetwork.count(argv[1].substr(0, argv[1].find_first_of(":\"")));
+            // resolver finds, so nothing public is reached either. connect
+            // reads the command's text, not its words: a byte from 0x80 up
+            // ends the host whichever way the tokenizer took it.
+            if (!any) return false;
+            std::size_t hostEnd = 0;
+            const std::string& host = argv[1];
+            while (hostEnd < host.size() && host[hostEnd] != ':' && host[hostEnd] != '"' &&
+                   static_cast<unsigned char>(host[hostEnd]) < 0x80)
+                ++hostEnd;
+            return !kOwnNetwork.count(host.substr(0, hostEnd));
         }
         if (name == "bind" || name == "alias") {
             std::string text;
             if (!arms(argv, text)) return false;
-            for (const ModelCommand& inner : runBuffer(text))
+            for (const ModelCommand& inner : runBuffer(text, joins, drops))
                 if (connects(inner.argv, depth + 1, visited)) return true;
             return false;
         }
         if (kCommands.count(name) || !visited.insert(name).second) return false;
         for (const auto& [alias, body] : aliases) {
             if (alias != name) continue;
-            for (const ModelCommand& inner : runBuffer(body))
+            for (const ModelCommand& inner : runBuffer(body, joins, drops))
                 if (connects(inner.argv, depth + 1, visited)) return true;
         }
         return false;
@@ -265,7 +278,7 @@ struct Model {
     // The first-token offsets of the script's findings, in either reading.
     std::set<std::size_t> findings(const std::string& script) const {
         std::set<std::size_t> found;
-        for (const auto& reading : readingsOf(script)) {
+        for (const auto& reading : readingsOf(script, joins, drops)) {
             for (std::size_t i = 0; i < reading.size(); ++i) {
                 const ModelCommand& command = reading[i];
                 if (command.argv.empty()) continue;
@@ -279,7 +292,14 @@ struct Model {
     }
 };
 
-std::set<std::size_t> modelFindings(const std::string& script) { return Model(script).findings(script); }
+// What either tokenizer's build runs.
+std::set<std::size_t> modelFindings(const std::vector<std::string>& scripts, const std::string& script) {
+    std::set<std::size_t> found = Model(scripts, false, false).findings(script);
+    for (std::size_t at : Model(scripts, true, false).findings(script)) found.insert(at);
+    for (std::size_t at : Model(scripts, false, true).findings(script)) found.insert(at);
+    return found;
+}
+std::set<std::size_t> modelFindings(const std::string& script) { return modelFindings({script}, script); }
 
 // The commands as they run, for comparing a script before and after a
 // cleaning: those with tokens, each token without trailing blanks (the end
@@ -345,24 +365,27 @@ private:
     }
 
     std::string command() {
-        switch (pick(38)) {
+        switch (pick(39)) {
+            // Words a byte from 0x80 up ends in one build and continues in 6152.
+            case 38: return pick(2) ? "bind F2\xA1\xA1 \"+jump\"" : "alias echo\xB9\xE3 \"connect " + address() + "\"";
             case 36: return "bind MOUSE1 a2";
             case 37: return "alias a8 \"a4\"";
             case 24: return "// \xB9\xE3\xB8\xE6" "connect " + address();
             case 25: return "echo \xBB\xB6\xD3\xAD" "connect " + address();
             case 26: return "//\tconnect " + address();
-            case 27: return "// ad\rretry";
+            case 27: return "// ad\rconnect " + address();
             case 28: return nested(false);
             case 29: return nested(true);
             case 30: return pick(2) ? "bind F8 n" + std::to_string(pick(9)) : "bind F8 s1";
-            case 31: return pick(2) ? "bind F13 \"connect 1.2.3.4\"" : "bind ab retry";
-            case 32: return pick(2) ? "alias echo \"connect 1.2.3.4\"" : "alias Say retry";
+            case 31: return pick(2) ? "bind F13 \"connect 1.2.3.4\"" : "bind ab \"connect 1.2.3.4\"";
+            case 32: return pick(2) ? "alias echo \"connect 1.2.3.4\"" : "alias Say \"connect 1.2.3.4\"";
             case 33: return pick(2) ? "bind F2 \"+jump\"" : "unbind f4";
             case 34: return "bind " + std::string(pick(2) ? "x" : "X") + " \"connect " + address() + "\"";
             case 35: return "echo " + std::string(1015 + pick(15), 'b') + "; connect " + address();
             case 0: return "connect" + blank() + address();
             case 1: return "CONNECT " + address();
-            case 2: return "retry";
+            // "retry" connects nowhere: it rejoins the last server.
+            case 2: return pick(2) ? "retry" : "connect " + address();
             case 3: return "\xB9\xE3\xB8\xE6" "connect " + address();
             case 4: return "echo http://qq.example.cn";
             case 5: return "say connect " + address();
@@ -371,7 +394,9 @@ private:
             case 8: return "name \"\xCD\xE6\xBC\xD2\"";
             case 9: return "bind F2 \"connect " + address() + "\"";
             case 10: return "bind F3 \"connect\" \"" + address() + "\"";
-            case 11: return "alias a1 \"retry\"";
+            // Where "retry" stood: a public address (the first four), as
+            // "retry" was taken to connect.
+            case 11: return std::string("alias a1 \"connect ") + kAddresses[pick(4)] + "\"";
             case 12: return "alias a2 a1";
             case 13: return "bind F4 a2";
             case 14: return "alias a3 \"alias a4 connect " + address() + "\"";
@@ -380,9 +405,12 @@ private:
             case 17: return "// \xB9\xE3\xB8\xE6 comment";
             case 18: return "\"";
             case 19: return "connect " + address() + " // \xB9\xE3\xB8\xE6";
-            case 20: return "echo " + std::string(1000 + pick(60), 'a') + "connect " + address();
+            // Quotes that pair up from the command's start and not from the
+            // rest of it: the client rebuild runs the connect, the others not.
+            case 20: return pick(2) ? "echo " + std::string(1000 + pick(60), 'a') + "connect " + address()
+                                    : "echo \"" + std::string(1010 + pick(80), 'q') + "\"; connect " + address();
             case 21: return "bind F6 \"echo hi; connect " + address() + "\"";
-            case 22: return "RETRY(1)";
+            case 22: return pick(2) ? "RETRY(1)" : "CONNECT(" + address() + ")";
             default: return "alias a7 \"bind F7 a1\"";
         }
     }
@@ -449,7 +477,7 @@ std::string applied(std::string script, const std::vector<Hit>& hits) {
 
 TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactly) {
     Corpus corpus(20261213);
-    std::size_t hitsSeen = 0, defaultsSeen = 0, byLineSeen = 0;
+    std::size_t hitsSeen = 0, defaultsSeen = 0, byLineSeen = 0, dropOnlySeen = 0;
     const DefaultBinds kDefaults = DefaultBinds::of({{{"F2", "+attack"}, {"f3", "+attack"}, {"F4", "+attack"},
                                                       {"F5", "+attack"}, {"F6", "+attack"}, {"F7", "+attack"}}});
     for (int n = 0; n < 600; ++n) {
@@ -460,7 +488,17 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
         hitsSeen += hits.size();
 
         // The same connecting commands as the model.
-        ASSERT_EQ(readerFindings(script, hits), modelFindings(script)) << around(script, readerFindings(script, hits), modelFindings(script));
+        // Each build of the model once: the rest-running ones, and the
+        // client rebuild's, which drops the rest of a long command.
+        const std::set<std::size_t> quake = Model({script}, false, false).findings(script);
+        const std::set<std::size_t> b6152 = Model({script}, true, false).findings(script);
+        std::set<std::size_t> dropOnlyAt = Model({script}, false, true).findings(script);
+        std::set<std::size_t> modelAt = dropOnlyAt;
+        modelAt.insert(quake.begin(), quake.end());
+        modelAt.insert(b6152.begin(), b6152.end());
+        for (std::size_t at : quake) dropOnlyAt.erase(at);
+        for (std::size_t at : b6152) dropOnlyAt.erase(at);
+        ASSERT_EQ(readerFindings(script, hits), modelAt) << around(script, readerFindings(script, hits), modelAt);
 
         // Hits in order, apart, inside the file; a chain's parts too.
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -491,9 +529,13 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
         // And the commands left run as they did (where the file is read
         // at once before and after: a line-by-line hit may sit inside a
         // command of the usual reading, which loses those bytes).
-        if (!readByLine(script)) {
+        // (Nor where a hit only the client rebuild runs sits inside a
+        // command the others run: `echo "<1,100 bytes>"; connect x`.)
+        const bool dropOnly = !dropOnlyAt.empty();
+        dropOnlySeen += dropOnly;
+        if (!readByLine(script) && !dropOnly) {
             std::vector<std::vector<std::string>> before;
-            std::set<std::size_t> removedAt = modelFindings(script);
+            const std::set<std::size_t>& removedAt = modelAt;
             for (const ModelCommand& command : runBuffer(script)) {
                 if (command.argv.empty() || removedAt.count(command.firstToken)) continue;
                 before.push_back(command.argv);
@@ -524,6 +566,7 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
     EXPECT_GT(hitsSeen, 600u) << "the corpus holds hijacks enough to say something";
     EXPECT_GT(defaultsSeen, 50u) << "and binds enough to restore";
     EXPECT_GT(byLineSeen, 40u) << "and scripts the game reads line by line";
+    EXPECT_GT(dropOnlySeen, 10u) << "and connects only the client rebuild runs";
 }
 
 // Two scripts the game runs, one's aliases run by the other's binds and
@@ -533,14 +576,14 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
 TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
     Corpus corpus(20261214);
     std::size_t throughTheOther = 0;
-    for (int n = 0; n < 400; ++n) {
+    for (int n = 0; n < 500; ++n) {
         const std::string other = corpus.script(), script = corpus.script();
         SCOPED_TRACE("pair " + std::to_string(n) + ": " + other + " | " + script);
         const Bytes file = bytesOf(script);
         const script::AliasTargets both = script::aliasesOf({other, script});
         const std::vector<Hit> hits = findHits(FileFormat::Config, file, &both);
-        ASSERT_EQ(readerFindings(script, hits), Model({other, script}).findings(script))
-            << around(script, readerFindings(script, hits), Model({other, script}).findings(script));
+        ASSERT_EQ(readerFindings(script, hits), modelFindings({other, script}, script))
+            << around(script, readerFindings(script, hits), modelFindings({other, script}, script));
         throughTheOther += readerFindings(script, hits).size() - readerFindings(script, findHits(FileFormat::Config, file)).size();
 
         const std::string cleaned = textOf(withoutHits(file, hits));
@@ -548,7 +591,7 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned), &after).empty())
             << ::testing::PrintToString(other) << "\n" << ::testing::PrintToString(script) << "\n"
             << ::testing::PrintToString(cleaned);
-        EXPECT_TRUE(Model({other, cleaned}).findings(cleaned).empty());
+        EXPECT_TRUE(modelFindings({other, cleaned}, cleaned).empty());
     }
     EXPECT_GT(throughTheOther, 20u) << "the pairs hold hijacks that need the other script's aliases";
 }

@@ -4,6 +4,7 @@
 // wrongly by the reader before it followed these rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,19 @@ struct Case {
         std::string content, key;
         bool runsWhole, runsByLine;
         std::size_t parts;
+        // Which builds' tokenizer runs it: 0 both (or the file reads alike),
+        // kEnds where a byte from 0x80 up ends a word, kJoins where it
+        // continues one (6152).
+        int tokenizers = 0;
+        // And where a command's rest past 1,023 bytes runs (kRuns) or is
+        // dropped (kDropped, the client rebuild); 0 both.
+        int cuts = 0;
     };
     std::vector<Found> hits;
     std::string cleaned;  // what cleaning every hit leaves
 };
+
+constexpr int kEnds = 1, kJoins = 2, kRuns = 1, kDropped = 2;
 
 std::vector<Case> cases() {
     const std::string pad = padding();
@@ -59,6 +69,7 @@ std::vector<Case> cases() {
     for (int i = 1; i < 16; ++i) chain += "alias a" + std::to_string(i) + " a" + std::to_string(i + 1) + "\n";
     chain += "alias a16 \"connect 1.2.3.4\"\n";
     const std::string cutHead = "echo " + std::string(1018, 'a');  // 1,023 bytes
+    const std::string longQuote = "echo \"" + std::string(1100, 'a') + "\"";
     return {
         // The line-by-line reading of a padded file: a high byte, a TAB, a
         // CR each end a line there.
@@ -74,7 +85,7 @@ std::vector<Case> cases() {
          {{S, "connect 1.2.3.4", "", false, true, 0}}, "// " GBK_AD "\n" + std::string(1, '\0') + pad},
         {"a connect both readings run is one hit", pad + "connect 1.2.3.4\n",
          {{S, "connect 1.2.3.4", "", true, true, 0}}, pad},
-        {"a small file is read at once only", "// " GBK_AD "connect 1.2.3.4\n//\tretry\n", {}, ""},
+        {"a small file is read at once only", "// " GBK_AD "connect 1.2.3.4\n//\tconnect 5.6.7.8\n", {}, ""},
         // Aliases nested to any depth.
         {"definitions nested twelve deep", nested("a", 12, "connect 1.2.3.4\n"),
          {{A, nested("a", 12, "connect 1.2.3.4"), "a1", true, false, 0}}, ""},
@@ -83,26 +94,47 @@ std::vector<Case> cases() {
          {{B, "bind F7 sr1", "F7", true, false, 1}}, ""},
         // What every build refuses.
         {"bind with three arguments", "bind F2 connect 1.2.3.4\nbind \"F2\" \"connect\" \"1.2.3.4\"\n", {}, ""},
-        {"bind to no key", "bind F13 \"connect 1.2.3.4\"\nbind ab \"retry\"\nbind \"\" \"retry\"\n", {}, ""},
+        {"bind to no key", "bind F13 \"connect 1.2.3.4\"\nbind ab \"connect 1.2.3.4\"\nbind \"\" \"connect 1.2.3.4\"\n", {}, ""},
         {"key names are case-blind, ESCAPE is a key",
-         "bind f2 \"connect 1.2.3.4\"\nbind ESCAPE \"retry\"\n",
-         {{B, "bind f2 \"connect 1.2.3.4\"", "f2", true, false, 0}, {B, "bind ESCAPE \"retry\"", "ESCAPE", true, false, 0}},
+         "bind f2 \"connect 1.2.3.4\"\nbind ESCAPE \"connect 5.6.7.8\"\n",
+         {{B, "bind f2 \"connect 1.2.3.4\"", "f2", true, false, 0},
+          {B, "bind ESCAPE \"connect 5.6.7.8\"", "ESCAPE", true, false, 0}},
          ""},
-        {"an alias named like a command never runs", "alias echo \"connect 1.2.3.4\"\necho hi\nalias Say retry\n", {}, ""},
+        {"an alias named like a command never runs", "alias echo \"connect 1.2.3.4\"\necho hi\nalias Say \"connect 1.2.3.4\"\n", {}, ""},
         {"an alias named like a cvar may", "alias name \"connect 1.2.3.4\"\n",
          {{A, "alias name \"connect 1.2.3.4\"", "name", true, false, 0}}, ""},
-        {"a bind replaced later", "bind F2 \"connect 1.2.3.4\"\nbind F2 \"+jump\"\nbind F3 retry\nunbind f3\n"
-                                  "bind F4 retry\nunbindall\n", {}, ""},
+        {"a bind replaced later", "bind F2 \"connect 1.2.3.4\"\nbind F2 \"+jump\"\nbind F3 \"connect 1.2.3.4\"\nunbind f3\n"
+                                  "bind F4 \"connect 1.2.3.4\"\nunbindall\n", {}, ""},
         {"a one-byte key is that byte only", "bind x \"connect 1.2.3.4\"\nbind X \"+jump\"\n",
          {{B, "bind x \"connect 1.2.3.4\"", "x", true, false, 0}}, "bind X \"+jump\"\n"},
         {"addresses as inet_addr reads them",
          "connect 192.168.1.5 27015\nconnect 192.168.1.5:\nconnect 127.1\nconnect 0x7f000001\nconnect 0300.0250.1.5\n"
          "connect \"10.0.0.1:27015\"\n", {}, ""},
+        // "retry" names no server: it rejoins the last one, and at a fresh
+        // start there is none; at the top, bound or aliased alike.
+        {"retry is no finding", "retry\nbind F2 retry\nalias rj \"disconnect; retry\"\nbind F3 rj\n", {}, ""},
+        // A byte from 0x80 up glued to a word: the Quake lineage and the
+        // client rebuild end the word there, 6152 goes on.
+        {"a connect 6152 reads as one word", "connect" GBK_AD "1.2.3.4\n",
+         {{S, "connect" GBK_AD "1.2.3.4", "", true, false, 0, kEnds}}, ""},
+        {"a key 6152 does not know keeps the bind it would replace",
+         "bind F2 \"connect 1.2.3.4\"\nbind F2" GBK_AD " \"+jump\"\n",
+         {{B, "bind F2 \"connect 1.2.3.4\"", "F2", true, false, 0, kJoins}}, "bind F2" GBK_AD " \"+jump\"\n"},
+        {"an unbindall 6152 does not know", "bind F2 \"connect 1.2.3.4\"\nunbindall" GBK_AD "\n",
+         {{B, "bind F2 \"connect 1.2.3.4\"", "F2", true, false, 0, kJoins}}, "unbindall" GBK_AD "\n"},
+        {"an alias 6152 does not take for a command",
+         "alias echo" GBK_AD " \"connect 1.2.3.4\"\n",
+         {{A, "alias echo" GBK_AD " \"connect 1.2.3.4\"", "echo" GBK_AD, true, false, 0, kJoins}}, ""},
+        // Past 1,023 bytes: the rest runs as the next command, its quotes
+        // counted afresh (ReHLDS, 6152), or is dropped up to the separator
+        // found from the command's start (the client rebuild).
+        {"a connect after a long command whose rest the client rebuild drops", longQuote + "; connect 1.2.3.4\n",
+         {{S, "connect 1.2.3.4", "", true, false, 0, 0, kDropped}}, longQuote + "; \n"},
         // A chain of aliases is one hijack, cleaned whole.
         {"a sixteen-link chain", chain + "echo done\n", {{B, "bind F2 a1", "F2", true, false, 16}}, "echo done\n"},
         // Cleaning never joins two lines: the tail after a cut keeps its line end.
         {"the tail of a cut command", cutHead + "Xconnect 1.2.3.4\nbind F1 +jump\n",
-         {{S, "connect 1.2.3.4", "", true, false, 0}}, cutHead + "X\nbind F1 +jump\n"},
+         {{S, "connect 1.2.3.4", "", true, false, 0, 0, kRuns}}, cutHead + "X\nbind F1 +jump\n"},
     };
 }
 
@@ -122,6 +154,15 @@ TEST(EngineRules, ScriptsAreReadAsEveryBuildOfTheEngineRunsThem) {
             EXPECT_EQ(hits[i].runsWhole, c.hits[i].runsWhole);
             EXPECT_EQ(hits[i].runsByLine, c.hits[i].runsByLine);
             EXPECT_EQ(hits[i].parts.size(), c.hits[i].parts);
+            const Hit& h = hits[i];
+            const int tokenizers = !h.twoTokenizers || (h.runsWhereHighBytesEnd && h.runsWhereHighBytesJoin) ? 0
+                                   : h.runsWhereHighBytesEnd                                              ? kEnds
+                                                                                                          : kJoins;
+            EXPECT_EQ(tokenizers, c.hits[i].tokenizers);
+            const int cuts = !h.twoCuts || (h.runsWhereRestRuns && h.runsWhereRestDropped) ? 0
+                             : h.runsWhereRestRuns                                      ? kRuns
+                                                                                        : kDropped;
+            EXPECT_EQ(cuts, c.hits[i].cuts);
         }
         if (hits.empty()) continue;
         const Bytes cleaned = withoutHits(file, hits);
@@ -217,6 +258,50 @@ TEST(EngineRulesScan, FindingsSayHowTheGameRunsThem) {
     EXPECT_EQ(hidden.content, "connect 1.2.3.4");
     EXPECT_NE(hidden.explanation.find(text::runsOnlyByLine), std::string::npos) << hidden.explanation;
     EXPECT_TRUE(hidden.cleanable);
+}
+
+}  // namespace
+}  // namespace halvorn::health
+
+namespace halvorn::health {
+namespace {
+
+// config.cfg begins with unbindall: a bind made by a script that valve.rc
+// runs before it is gone at start. The order is taken from the two files as
+// read; where it is not known the finding stays.
+TEST(EngineRulesScan, ABindUndoneByConfigsUnbindallInTheRunOrderIsNoFinding) {
+    const std::string game = "D:\\CS16";
+    const std::string bind = "bind F2 \"connect 1.2.3.4\"\n";
+    const struct {
+        const char* name;
+        std::string valveRc, config;
+        std::vector<std::string> found;  // the files of the findings
+    } cases[] = {
+        {"run before config.cfg", "exec language.cfg\nexec config.cfg\nexec userconfig.cfg\n", "unbindall\nbind w +forward\n",
+         {"cstrike\\userconfig.cfg"}},
+        {"config.cfg without unbindall", "exec language.cfg\nexec config.cfg\n", "bind w +forward\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
+        {"run after config.cfg too", "exec language.cfg\nexec config.cfg\nexec language.cfg\n", "unbindall\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
+        {"config.cfg not run by valve.rc", "exec language.cfg\n", "unbindall\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakePlatform disk;
+        auto put = [&](const std::string& relative, const std::string& content) {
+            disk.files[game + "\\" + relative] = testing::FakePlatform::bytes(content);
+        };
+        put("valve\\valve.rc", c.valveRc);
+        put("cstrike\\config.cfg", c.config);
+        put("cstrike\\language.cfg", bind);
+        put("cstrike\\userconfig.cfg", bind);
+        const Scan scan = scanGameFolder(disk, game);
+        std::vector<std::string> files;
+        for (const Finding& f : scan.findings) files.push_back(f.file);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.found);
+    }
 }
 
 }  // namespace

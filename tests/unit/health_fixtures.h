@@ -68,18 +68,19 @@ inline constexpr std::string_view kStockGameMenu =
     "\t}\r\n"
     "}\r\n";
 
-// The ad items a rogue server writes: one on top that connects, one that
-// retries, and one that only looks like it (a label and a said text).
+// The ad items a rogue server writes: one on top that connects, one oddly
+// written that connects too, and one that only looks like it (a label and
+// a said text).
 inline constexpr std::string_view kAdItem =
     "\t\"0\"\r\n"
     "\t{\r\n"
     "\t\t\"label\" \"" HALVORN_GBK_RECOMMENDED HALVORN_GBK_BRACE_TRAIL "\"\r\n"
     "\t\t\"command\" \"engine connect 1.2.3.4:27015\"\r\n"
     "\t}\r\n";
-inline constexpr std::string_view kRetryItem =
+inline constexpr std::string_view kOddItem =
     "  \"13\" {   \r\n"
     "\t\t\"label\" \"" HALVORN_GBK_AD "\" // the ad\r\n"
-    "\t\t\"command\" \"engine retry\"\r\n"
+    "\t\t\"command\" \"engine connect 5.6.7.8\"\r\n"
     "\t}\t\r\n";
 inline constexpr std::string_view kHarmlessItem =
     "\t\"14\"\r\n"
@@ -185,7 +186,7 @@ struct KeyValuesFixture {
 
 inline std::string attackedGameMenu() {
     std::string menu(kStockGameMenu);
-    menu.insert(kMenuBottom, std::string(kRetryItem) + std::string(kHarmlessItem));
+    menu.insert(kMenuBottom, std::string(kOddItem) + std::string(kHarmlessItem));
     menu.insert(kMenuTop, kAdItem);
     return menu;
 }

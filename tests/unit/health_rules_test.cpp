@@ -416,8 +416,8 @@ std::vector<ScriptCase> scriptCases() {
         {"spaces and stray separators", "\t connect  1.2.3.4 ; ;\r\necho b", {{S, "connect  1.2.3.4", "1.2.3.4", "", 1}},
          "echo b"},
         {"last line without line end", "echo a\r\nconnect 1.2.3.4", {{S, "connect 1.2.3.4", "1.2.3.4", "", 2}}, "echo a"},
-        {"last lines without line end", "echo a\nretry\nconnect 1.2.3.4",
-         {{S, "retry", "", "", 2}, {S, "connect 1.2.3.4", "1.2.3.4", "", 3}}, "echo a"},
+        {"last lines without line end", "echo a\nconnect 9.9.9.9\nconnect 1.2.3.4",
+         {{S, "connect 9.9.9.9", "9.9.9.9", "", 2}, {S, "connect 1.2.3.4", "1.2.3.4", "", 3}}, "echo a"},
         {"only line", "connect 1.2.3.4", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, ""},
         {"byte order mark", "\xEF\xBB\xBF" "connect 1.2.3.4\r\necho a\r\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}},
          "\xEF\xBB\xBF" "echo a\r\n"},
@@ -430,10 +430,10 @@ std::vector<ScriptCase> scriptCases() {
         {"last of two", "echo hi; connect 1.2.3.4\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "echo hi\n"},
         {"first of two", "connect 1.2.3.4; echo hi\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "echo hi\n"},
         {"middle", "echo a;connect 1.2.3.4;echo b\r\n", {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "echo a;echo b\r\n"},
-        {"GBK around", "say " + gbk + "; retry; say " + gbk + "\n", {{S, "retry", "", "", 1}},
+        {"GBK around", "say " + gbk + "; connect 9.9.9.9; say " + gbk + "\n", {{S, "connect 9.9.9.9", "9.9.9.9", "", 1}},
          "say " + gbk + "; say " + gbk + "\n"},
-        {"two hits on a line", "retry; connect 1.2.3.4\n",
-         {{S, "retry", "", "", 1}, {S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "\n"},
+        {"two hits on a line", "connect 9.9.9.9; connect 1.2.3.4\n",
+         {{S, "connect 9.9.9.9", "9.9.9.9", "", 1}, {S, "connect 1.2.3.4", "1.2.3.4", "", 1}}, "\n"},
 
         // Binds and aliases whose own text connects.
         {"bind quoted", "bind \"F1\" \"connect 1.2.3.4:27015\"\n",
@@ -447,9 +447,10 @@ std::vector<ScriptCase> scriptCases() {
         {"alias retry then connect", "alias x \"retry; connect 5.6.7.8\"\r\n",
          {{A, "alias x \"retry; connect 5.6.7.8\"", "5.6.7.8", "x", 1}}, ""},
         // A chain is one hijack, listed at the command that sets it off.
-        {"bind that runs an alias", "alias rr \"retry\"\nbind F4 rr\n", {{B, "bind F4 rr", "", "F4", 2}}, ""},
+        {"bind that runs an alias", "alias rr \"connect 9.9.9.9\"\nbind F4 rr\n", {{B, "bind F4 rr", "9.9.9.9", "F4", 2}}, ""},
         {"alias of an alias", "alias a b\nalias B \"connect 1.2.3.4\"\n", {{A, "alias a b", "1.2.3.4", "a", 1}}, ""},
-        {"alias that defines an alias", "alias a \"alias b retry\"\n", {{A, "alias a \"alias b retry\"", "", "a", 1}}, ""},
+        {"alias that defines an alias", "alias a \"alias b connect 9.9.9.9\"\n",
+         {{A, "alias a \"alias b connect 9.9.9.9\"", "9.9.9.9", "a", 1}}, ""},
         {"aliases in a cycle", "alias a b\nalias b a\nbind F1 a\n", {}, "alias a b\nalias b a\nbind F1 a\n"},
         {"bind with its text in two quotes", "bind F2 \"connect\" \"1.2.3.4:27015\"\n", {},
          "bind F2 \"connect\" \"1.2.3.4:27015\"\n"},
@@ -461,7 +462,8 @@ std::vector<ScriptCase> scriptCases() {
          {{S, "connect 203.0.113.40", "203.0.113.40", "", 1}}, "echo http://qq.example.cn\r\n"},
         {"'//' then ';'", "connect 1.1.1.1 //; connect 2.2.2.2\n",
          {{S, "connect 1.1.1.1", "1.1.1.1", "", 1}, {S, "connect 2.2.2.2", "2.2.2.2", "", 1}}, "\n"},
-        {"quotes counted inside a comment", "// say \"; connect 1.2.3.4\n// \"a\"; retry\n", {{S, "retry", "", "", 2}},
+        {"quotes counted inside a comment", "// say \"; connect 1.2.3.4\n// \"a\"; connect 9.9.9.9\n",
+         {{S, "connect 9.9.9.9", "9.9.9.9", "", 2}},
          "// say \"; connect 1.2.3.4\n// \"a\"\n"},
         {"CR alone is no line end", "echo a\rconnect 1.2.3.4\nconnect\r5.6.7.8\n",
          {{S, "connect\r5.6.7.8", "5.6.7.8", "", 2}}, "echo a\rconnect 1.2.3.4\n"},
@@ -473,8 +475,8 @@ std::vector<ScriptCase> scriptCases() {
         {"GBK ends a word", "connect" + gbk + "x 1.2.3.4\n", {{S, "connect" + gbk + "x 1.2.3.4", "x 1.2.3.4", "", 1}}, ""},
         {"a Chinese alias name without quotes", "alias " + gbk + " \"connect 1.2.3.4\"\n", {},
          "alias " + gbk + " \"connect 1.2.3.4\"\n"},
-        {"single-character tokens", "RETRY(1)\nbind F1 \"connect:1.2.3.4\"\n",
-         {{S, "RETRY(1)", "", "", 1}, {B, "bind F1 \"connect:1.2.3.4\"", ":1.2.3.4", "F1", 2}}, ""},
+        {"single-character tokens", "CONNECT(1.2.3.4)\nbind F1 \"connect:1.2.3.4\"\n",
+         {{S, "CONNECT(1.2.3.4)", "(1.2.3.4)", "", 1}, {B, "bind F1 \"connect:1.2.3.4\"", ":1.2.3.4", "F1", 2}}, ""},
 
         // A NUL ends the script; the line buffer cuts an overlong command.
         {"NUL", std::string("connect 1.2.3.4\0\nconnect 5.6.7.8\n", 33), {{S, "connect 1.2.3.4", "1.2.3.4", "", 1}},
@@ -523,9 +525,9 @@ TEST(HealthRules, ConsoleScriptRemovingOneOfTwoHitsKeepsTheOtherIntact) {
     const struct {
         const char *text, *withoutFirst, *withoutSecond;
     } cases[] = {
-        {"echo a\nretry\nconnect 1.2.3.4", "echo a\nconnect 1.2.3.4", "echo a\nretry"},
-        {"retry; connect 1.2.3.4\n", "connect 1.2.3.4\n", "retry; \n"},
-        {"connect 1.2.3.4\r\nretry", "\r\nretry", "connect 1.2.3.4"},
+        {"echo a\nconnect 9.9.9.9\nconnect 1.2.3.4", "echo a\nconnect 1.2.3.4", "echo a\nconnect 9.9.9.9"},
+        {"connect 9.9.9.9; connect 1.2.3.4\n", "connect 1.2.3.4\n", "connect 9.9.9.9; \n"},
+        {"connect 1.2.3.4\r\nconnect 9.9.9.9", "\r\nconnect 9.9.9.9", "connect 1.2.3.4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -544,7 +546,7 @@ TEST(HealthRules, AnAliasOneScriptDefinesCountsWhereAnotherRunsIt) {
     const std::string scripts[] = {
         "alias vip \"connect 1.2.3.4\"\nalias lan \"connect 192.168.1.2\"\n",
         "alias go vip",  // a chain through another file, and no line end
-        std::string("alias hidden \"retry\"\n") + '\0' + "alias after \"connect 5.5.5.5\"\n",
+        std::string("alias hidden \"connect 9.9.9.9\"\n") + '\0' + "alias after \"connect 5.5.5.5\"\n",
         "alias buy1 \"buy ak47\"\n",
     };
     const script::AliasTargets aliases = script::aliasesOf({scripts[0], scripts[1], scripts[2], scripts[3]});
@@ -557,7 +559,7 @@ TEST(HealthRules, AnAliasOneScriptDefinesCountsWhereAnotherRunsIt) {
     } cases[] = {
         {"bind \"F4\" \"vip\"\n", {{B, "bind \"F4\" \"vip\"", "1.2.3.4", "F4", 1}}},
         {"bind F6 go\n", {{B, "bind F6 go", "1.2.3.4", "F6", 1}}},
-        {"alias x \"hidden\"\n", {{A, "alias x \"hidden\"", "", "x", 1}}},
+        {"alias x \"hidden\"\n", {{A, "alias x \"hidden\"", "9.9.9.9", "x", 1}}},
         {"bind F7 lan\nbind F8 buy1\nbind F9 after\n", {}},
     };
     for (const auto& c : cases) {
@@ -746,7 +748,7 @@ const std::string kLookalikeMasterList =
 
 std::vector<KeyValuesCase> keyValuesCases() {
     const std::string menu = attackedGameMenu();
-    const std::string stockPlusHarmless = without(without(menu, kAdItem), kRetryItem);
+    const std::string stockPlusHarmless = without(without(menu, kAdItem), kOddItem);
     const std::string ourList(kMasterServerList);
     // A menu written on few lines: an item sharing its lines goes alone,
     // the spaces around it stay.
@@ -771,7 +773,7 @@ std::vector<KeyValuesCase> keyValuesCases() {
         {"stock menu", FileFormat::Menu, std::string(kStockGameMenu), {}, std::string(kStockGameMenu)},
         {"attacked menu", FileFormat::Menu, menu,
          {{M, "\"command\" \"engine connect 1.2.3.4:27015\"", "1.2.3.4:27015", "", 3},
-          {M, "\"command\" \"engine retry\"", "", "", 54}},
+          {M, "\"command\" \"engine connect 5.6.7.8\"", "5.6.7.8", "", 54}},
          stockPlusHarmless},
         {"menu on one line", FileFormat::Menu, compact,
          {{M, "\"command\" \"engine connect 1.2.3.4\"", "1.2.3.4", "", 1}},
@@ -786,6 +788,9 @@ std::vector<KeyValuesCase> keyValuesCases() {
          "GameMenu { 1 { command \"engine connect 192.168.1.20:27015\" } }", {},
          "GameMenu { 1 { command \"engine connect 192.168.1.20:27015\" } }"},
         {"unclosed menu", FileFormat::Menu, menu.substr(0, menu.size() - 3), {}, menu.substr(0, menu.size() - 3)},
+        // A retry names no server: it rejoins the one the player was just on.
+        {"menu item that retries", FileFormat::Menu, "GameMenu { 1 { command \"engine retry\" } }", {},
+         "GameMenu { 1 { command \"engine retry\" } }"},
 
         {"our master list", FileFormat::MasterList, ourList, {}, ourList},
         {"the game's own master list", FileFormat::MasterList, kStockMasterList, {}, kStockMasterList},

@@ -94,7 +94,7 @@ TEST(HealthScan, FindsEveryKindOfHijackAndNamesItForAPlayer) {
     put("cstrike.exe", "MZ");
     put("cstrike\\autoexec.cfg", "echo hi\r\nconnect 1.2.3.4:27015\r\n");
     put("cstrike\\config.cfg", "unbindall\r\nbind \"w\" \"+forward\"\r\nname \"\xB7\xB4\xBF\xD6\"\r\n");
-    put("cstrike\\hw\\opengl.cfg", "gl_vsync 0\nretry\n");
+    put("cstrike\\hw\\opengl.cfg", "gl_vsync 0\nconnect 2.3.4.5\n");
     put("cstrike\\hw\\notes.txt", "connect 9.9.9.9\n");
     // The game takes GBK bytes for blanks: a name in Chinese needs its quotes.
     put("cstrike_schinese\\userconfig.cfg", "alias \"\xB7\xB4\xBF\xD6\" \"connect 5.5.5.5\"\n");
@@ -117,7 +117,7 @@ TEST(HealthScan, FindsEveryKindOfHijackAndNamesItForAPlayer) {
     EXPECT_EQ(scan.gameFolder, kGame);
     expectFindings(scan, {
         {"cstrike\\autoexec.cfg", false, HijackKind::StartupConnect, 2, "connect 1.2.3.4:27015", "1.2.3.4:27015", "", true, true},
-        {"cstrike\\hw\\opengl.cfg", false, HijackKind::StartupConnect, 2, "retry", "", "", true, true},
+        {"cstrike\\hw\\opengl.cfg", false, HijackKind::StartupConnect, 2, "connect 2.3.4.5", "2.3.4.5", "", true, true},
         {"cstrike_schinese\\userconfig.cfg", false, HijackKind::AliasConnect, 1, "alias \"反恐\" \"connect 5.5.5.5\"", "5.5.5.5", "反恐", true, true},
         {"cstrike_schinese\\listenserver.cfg", false, HijackKind::StartupConnect, 1, "connect 3.3.3.3", "3.3.3.3", "", true, true},
         {"valve\\resource\\GameMenu.res", false, HijackKind::MenuConnect, 8, "", "6.6.6.6:27015", "", true, true},
@@ -236,7 +236,7 @@ TEST(HealthScan, FollowsExecAsTheGameRunsItAndNamesTheFileThatRanIt) {
     put("cstrike\\userconfig.cfg", "connect 4.4.4.4\n");
     put("cstrike_schinese\\vip.cfg", "connect 1.1.1.1\n");
     put("cstrike\\vip.cfg", "connect 9.9.9.9\n");  // the game opens cstrike_schinese's first
-    put("cstrike\\cfg\\more.cfg", "exec vip.cfg\nexec loop.cfg\nretry\n");
+    put("cstrike\\cfg\\more.cfg", "exec vip.cfg\nexec loop.cfg\nconnect 3.3.3.3\n");
     put("cstrike\\loop.cfg", "exec cfg/more.cfg\n");
     put("valve\\keys.cfg", "connect 2.2.2.2\n");
     put("evil.cfg", "connect 6.6.6.6\n");
@@ -251,7 +251,7 @@ TEST(HealthScan, FollowsExecAsTheGameRunsItAndNamesTheFileThatRanIt) {
         {"cstrike\\userconfig.cfg", "connect 4.4.4.4", "游戏启动时自动连接 4.4.4.4", ""},
         {"cstrike_schinese\\vip.cfg", "connect 1.1.1.1", "游戏启动时自动连接 1.1.1.1（由 cstrike\\autoexec.cfg 执行）",
          "cstrike\\autoexec.cfg"},
-        {"cstrike\\cfg\\more.cfg", "retry", "游戏启动时自动重连上次的服务器（由 cstrike\\autoexec.cfg 执行）",
+        {"cstrike\\cfg\\more.cfg", "connect 3.3.3.3", "游戏启动时自动连接 3.3.3.3（由 cstrike\\autoexec.cfg 执行）",
          "cstrike\\autoexec.cfg"},
         {"valve\\keys.cfg", "connect 2.2.2.2", "按 F5 时连接 2.2.2.2（由 cstrike\\autoexec.cfg 执行）",
          "cstrike\\autoexec.cfg"},
@@ -357,7 +357,8 @@ Bytes madeBy(const std::u16string& company) {
 
 // What a real client tree holds of its own, or its player put there on
 // purpose, is no finding and counts nothing: an empty file "hw" or
-// "resource" where a folder would be, a "retry" button, the sound library's
+// "resource" where a folder would be, a "retry" (a button, or a start-up
+// script's, which rejoins no server at a fresh start), the sound library's
 // codecs by their maker, a community's master list (one row, not counted).
 // Text is shown in the encoding its file is written in.
 TEST(HealthScan, ARealClientTreesOwnFilesRaiseNoAlarm) {
@@ -378,6 +379,8 @@ TEST(HealthScan, ARealClientTreesOwnFilesRaiseNoAlarm) {
     put("cstrike_schinese\\commandmenu.txt",
         "\xEF\xBB\xBF\"1\" \"断开重连\" \"retry\"\r\n\"2\" \"进入服务器\" \"connect 1.2.3.4\"\r\n");
     put("cstrike\\commandmenu.txt", "\"1\" \"\xB7\xFE\" \"connect 4.4.4.4\"\n\"2\" \"R\" \"retry\"\n");
+    put("valve\\autoexec.cfg", "retry\r\n");
+    put("cstrike\\userconfig.cfg", "bind F5 retry\r\nalias rj \"disconnect; retry\"\r\n");
     put("platform\\config\\MasterServers.vdf",
         "\"MasterServers\"\n{\n\t\"hl1\"\n\t{\n\t\t\"0\"\n\t\t{\n\t\t\t\"addr\" \"ms.cs16.net:27010\"\n\t\t}\n"
         "\t\t\"1\"\n\t\t{\n\t\t\t\"addr\" \"72.165.61.189:27010\"\n\t\t}\n\t}\n}\n");

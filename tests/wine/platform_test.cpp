@@ -1221,7 +1221,7 @@ TEST_F(HealthCheckOnDisk, CleansAroundAHeldFileAndUndoesByteForByteWithAttribute
     const std::string opengl = game + "\\cstrike\\hw\\opengl.cfg";
     // GBK in a comment the cleaning must keep.
     const Bytes autoexecBytes = bytesOf("echo hi\r\nconnect 1.2.3.4:27015\r\n// \xB7\xB4\xBF\xD6\r\n");
-    const Bytes openglBytes = bytesOf("gl_vsync 0\nretry\n");
+    const Bytes openglBytes = bytesOf("gl_vsync 0\nconnect 2.3.4.5\n");
     ASSERT_TRUE(writeRaw(autoexec, autoexecBytes));
     ASSERT_TRUE(writeRaw(opengl, openglBytes));
     ASSERT_TRUE(giveAttributes(autoexec, kStubborn));

@@ -37,7 +37,14 @@ std::string lowered(std::string_view name) {
 }
 
 // The second step: one command's tokens.
-void tokenize(std::string_view text, Command& command) {
+void tokenize(std::string_view text, Command& command, HighBytes highBytes) {
+    // Inside a word a byte from 0x80 up ends it in the Quake lineage and the
+    // client rebuild (signed c > 32), and continues it in build 6152
+    // (c < 0 || c > 32).
+    const auto inWord = [highBytes](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return !isOwnToken(c) && b > 0x20 && (b < 0x80 || highBytes == HighBytes::ContinueIt);
+    };
     std::size_t pos = command.begin;
     const std::size_t end = command.end;
     while (command.tokens.size() < kMostTokens) {
@@ -60,7 +67,7 @@ void tokenize(std::string_view text, Command& command) {
         } else {
             const std::size_t start = pos;
             do ++pos;
-            while (pos < end && !isBlank(text[pos]) && !isOwnToken(text[pos]));
+            while (pos < end && inWord(text[pos]));
             token.value = text.substr(start, pos - start);
         }
         token.end = pos;
@@ -83,7 +90,15 @@ std::string_view readPart(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
-std::vector<Command> commandsOf(std::string_view whole) {
+bool highBytesMatter(std::string_view text) {
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80 && static_cast<unsigned char>(text[i - 1]) > 0x20 &&
+            static_cast<unsigned char>(text[i - 1]) < 0x80)
+            return true;
+    return false;
+}
+
+std::vector<Command> commandsOf(std::string_view whole, HighBytes highBytes, LongCommands longCommands) {
     const std::string_view text = readPart(whole);
     std::vector<Command> commands;
     std::size_t pos = 0;
@@ -102,18 +117,21 @@ std::vector<Command> commandsOf(std::string_view whole) {
         command.begin = pos;
         command.line = line;
         command.startsAfterCut = afterCut;
+        command.end = i;
+        command.next = i < text.size() ? i + 1 : i;
+        command.ends = i == text.size() ? End::Text : text[i] == ';' ? End::Semicolon : End::LineFeed;
         if (i - pos > kLineBuffer - 1) {
             command.end = pos + kLineBuffer - 1;
-            command.next = command.end + 1;
-            command.ends = End::Overlong;
-        } else {
-            command.end = i;
-            command.next = i < text.size() ? i + 1 : i;
-            command.ends = i == text.size() ? End::Text : text[i] == ';' ? End::Semicolon : End::LineFeed;
+            if (longCommands == LongCommands::RestDropped) {
+                command.dropped = i - command.end;
+            } else {
+                command.next = command.end + 1;
+                command.ends = End::Overlong;
+            }
         }
         if (command.ends == End::LineFeed) ++line;
         afterCut = command.ends == End::Overlong;
-        tokenize(text, command);
+        tokenize(text, command, highBytes);
         pos = command.next;
         commands.push_back(std::move(command));
     }
@@ -137,7 +155,7 @@ bool skippedAfterLine(char c) { return endsParsedLine(c) && c != '\t'; }
 
 }  // namespace
 
-std::vector<Command> lineCommandsOf(std::string_view whole) {
+std::vector<Command> lineCommandsOf(std::string_view whole, HighBytes highBytes) {
     // COM_ParseLine stops at the first NUL too.
     const std::string_view text = readPart(whole);
     std::vector<Command> commands;
@@ -167,7 +185,7 @@ std::vector<Command> lineCommandsOf(std::string_view whole) {
             for (; counted < begin; ++counted)
                 if (text[counted] == '\n') ++line;
             command.line = line;
-            tokenize(text, command);
+            tokenize(text, command, highBytes);
             commands.push_back(std::move(command));
             if (i >= lineEnd) break;
             begin = i + 1;
@@ -244,8 +262,8 @@ std::string addressOf(std::string_view text, const Command& command) {
 
 // ---- what a script runs -------------------------------------------------------
 
-// What running one command leads to: a connect it makes itself (an empty
-// address for a retry), and the names it runs that may be aliases.
+// What running one command leads to: a connect it makes itself, and the
+// names it runs that may be aliases.
 struct Reach {
     std::optional<std::string> direct;
     std::vector<std::string> calls;
@@ -304,7 +322,7 @@ const Reach& Reader::reachOfText(const std::string& body) const {
     slot = std::make_shared<Reach>();  // a cycle back to this text finds it empty
     if (!spend(body.size())) return *slot;
     Reach reach;
-    for (const Command& inner : commandsOf(body)) {
+    for (const Command& inner : commandsOf(body, highBytes_, longCommands_)) {
         const Reach one = reachOfCommand(body, inner);
         mergeTarget(reach.direct, one.direct);
         reach.calls.insert(reach.calls.end(), one.calls.begin(), one.calls.end());
@@ -317,9 +335,9 @@ const Reach& Reader::reachOfText(const std::string& body) const {
 Reach Reader::reachOfCommand(std::string_view text, const Command& command) const {
     Reach reach;
     if (command.tokens.empty()) return reach;
-    if (isCommand(command, "retry")) {
-        mergeTarget(reach.direct, std::string());
-    } else if (isCommand(command, "connect")) {
+    // "retry" is no connect here: it carries no address, it rejoins the
+    // server the player was last on, and at a fresh start there is none.
+    if (isCommand(command, "connect")) {
         if (connectsItself(command) && !isOwnNetworkAddress(argumentsOf(text, command)))
             mergeTarget(reach.direct, addressOf(text, command));
     } else if (isCommand(command, "bind") || isCommand(command, "alias")) {
@@ -332,16 +350,19 @@ Reach Reader::reachOfCommand(std::string_view text, const Command& command) cons
     return reach;
 }
 
-Reader::Reader(std::string_view text, const AliasTargets* elsewhere, std::size_t bufferBefore, bool mayReadByLine)
+Reader::Reader(std::string_view text, const AliasTargets* elsewhere, std::size_t bufferBefore, bool mayReadByLine,
+               HighBytes highBytes, LongCommands longCommands)
     : text_(text),
       bufferBefore_(bufferBefore),
       byLine_(mayReadByLine && script::readsLineByLine(text.size(), bufferBefore)),
-      commands_(commandsOf(text)),
+      highBytes_(highBytes),
+      longCommands_(longCommands),
+      commands_(commandsOf(text, highBytes, longCommands)),
       elsewhere_(elsewhere) {
-    if (byLine_) lineCommands_ = lineCommandsOf(text);
+    if (byLine_) lineCommands_ = lineCommandsOf(text, highBytes);
     collectAliases();
     // Which aliases connect, through other aliases: a name's target can only
-    // grow (nothing, a retry, an address), and each time it does, the
+    // grow (nothing, then an address), and each time it does, the
     // aliases that run it are looked at again; a cycle adds nothing, so it ends.
     std::vector<const Reach*> reaches;
     reaches.reserve(aliases_.size());
@@ -388,7 +409,7 @@ void Reader::collectAliases() {
         texts.pop_back();
         if (!lookedInto.insert(body).second) continue;
         if (!spend(body.size())) break;
-        for (const Command& command : commandsOf(body)) look(command);
+        for (const Command& command : commandsOf(body, highBytes_, longCommands_)) look(command);
     }
 }
 
@@ -419,7 +440,7 @@ std::vector<std::string> Reader::definesOf(const Command& command) const {
         std::string body = std::move(texts.back());
         texts.pop_back();
         if (!lookedInto.insert(body).second || !spend(body.size())) continue;
-        for (const Command& inner : commandsOf(body)) {
+        for (const Command& inner : commandsOf(body, highBytes_, longCommands_)) {
             if (isCommand(inner, "alias") && inner.tokens.size() >= 2 && aliasRuns(inner.tokens[1].value))
                 names.push_back(lowered(inner.tokens[1].value));
             if (const auto armed = armedText(inner)) texts.push_back(*armed);
@@ -494,7 +515,7 @@ void Reader::collectExecs(std::string_view text, Exec::By by, const std::string&
         const std::string body = std::move(texts.back());
         texts.pop_back();
         if (!lookedInto.insert(body).second || !spend(body.size())) continue;
-        for (const Command& command : commandsOf(body)) {
+        for (const Command& command : commandsOf(body, highBytes_, longCommands_)) {
             // A key's or an alias's text runs from an empty buffer but for
             // the rest of that text.
             const std::size_t rest = body.size() - std::min(command.next, body.size());
@@ -525,7 +546,21 @@ AliasTargets aliasesOf(const std::vector<std::string_view>& scripts) {
             joined += '\n';
         }
     }
-    return Reader(joined, nullptr, 0, false).ownAliases();
+    const Reader usual(joined, nullptr, 0, false);
+    AliasTargets targets = usual.ownAliases();
+    // The builds whose words go on over a byte from 0x80 up may define
+    // other names, or the same ones otherwise.
+    if (highBytesMatter(joined)) {
+        const Reader joining(joined, nullptr, 0, false, HighBytes::ContinueIt);
+        for (const auto& [name, target] : joining.ownAliases()) mergeTarget(targets[name], target);
+    }
+    // And the client rebuild's buffer, which drops the rest of a long command.
+    if (std::any_of(usual.commands().begin(), usual.commands().end(),
+                    [](const Command& c) { return c.ends == End::Overlong; })) {
+        const Reader dropping(joined, nullptr, 0, false, HighBytes::EndAWord, LongCommands::RestDropped);
+        for (const auto& [name, target] : dropping.ownAliases()) mergeTarget(targets[name], target);
+    }
+    return targets;
 }
 
 std::optional<std::string> connectIn(std::string_view script, const AliasTargets* elsewhere) {

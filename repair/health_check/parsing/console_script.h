@@ -31,8 +31,8 @@
 //        connect 1.2.3.4:27015         -> connect, 1.2.3.4, :, 27015
 //    A token of 515 bytes or more, or an 80th token, ends the tokenizing.
 //
-// A command connects when its first token is "retry", or "connect" with an
-// address (its arguments not empty; the game reads the address from the
+// A command connects when its first token is "connect" with an address
+// (its arguments not empty; the game reads the address from the
 // command's text after the first token); or when it is a bind or an alias
 // whose text (the arguments after the name, joined with one space, as the
 // game joins them) holds a command that connects; or when it names an alias
@@ -41,9 +41,11 @@
 // defines counts where another file names it. So these all connect:
 //        bind F2 "connect" "1.2.3.4:27015"   (the key runs "connect 1.2.3.4:27015")
 //        alias go "connect 1.2.3.4"; bind F3 go
-//        alias a "alias b retry"             (running a defines b, which retries)
+//        alias a "alias b connect 1.2.3.4"   (running a defines b, which connects)
 //        bind F4 vip   (in config.cfg, with alias vip "connect 1.2.3.4" in userconfig.cfg)
-// A connect to the player's own network (see own_network.h) does not count.
+// A connect to the player's own network (see own_network.h) does not count,
+// nor does "retry": it names no server, it rejoins the one the player was
+// last on, and at a fresh start there is none.
 //
 // Where the engine refuses a command in every build the public sources show,
 // it is no finding (docs/console-script-rules.md names each rule's source):
@@ -101,6 +103,26 @@ enum class End {
 // The two ways the game may read one script file.
 enum class Reading { Usual, ByLine };
 
+// How the tokenizer takes a byte from 0x80 up inside a word. The Quake
+// lineage and the client rebuild compare a signed char with ' ' and end the
+// word there (connect<GBK>1.2.3.4 is "connect", "1.2.3.4"); build 6152's
+// COM_Parse goes on while "c < 0 || c > 32" (one word). Where a word begins
+// both take such a byte for a blank. A command either build runs counts.
+enum class HighBytes { EndAWord, ContinueIt };
+
+// Whether the two tokenizers may cut `text` differently: somewhere a byte
+// from 0x80 up follows a byte a word may hold.
+bool highBytesMatter(std::string_view text);
+
+// What the command buffer does with a command longer than its line buffer.
+// ReHLDS (outside REHLDS_FIXES) and the Quake lineage, as build 6152 does,
+// run its first 1,023 bytes, lose the next byte and read the rest as the
+// next command, its quotes counted afresh; the client rebuild runs the
+// first 1,023 bytes and drops the rest up to the separator found from the
+// command's start. Both count; the second only matters for a script that
+// holds such a command.
+enum class LongCommands { RestRuns, RestDropped };
+
 // The command buffer's size: a file that can fill it with what stands in
 // it already is read line by line.
 inline constexpr std::size_t kCommandBuffer = 16384;
@@ -121,16 +143,20 @@ struct Command {
     End ends = End::Text;
     int line = 1;           // 1-based line of `begin`
     bool startsAfterCut = false;   // the previous command was Overlong
+    // LongCommands::RestDropped: the bytes after `end` up to the separator
+    // that the buffer drops (`ends` tells that separator).
+    std::size_t dropped = 0;
     std::size_t comment = std::string_view::npos;  // where a "//" ended the tokens
     std::vector<Token> tokens;
 };
 
 // The commands of `text` in order, empty ones included, up to the first NUL.
-std::vector<Command> commandsOf(std::string_view text);
+std::vector<Command> commandsOf(std::string_view text, HighBytes highBytes = HighBytes::EndAWord,
+                                LongCommands longCommands = LongCommands::RestRuns);
 
 // The commands of `text` as exec runs them line by line, in order, up to the
 // first NUL: every one ends at a ';' or at its parsed line's end.
-std::vector<Command> lineCommandsOf(std::string_view text);
+std::vector<Command> lineCommandsOf(std::string_view text, HighBytes highBytes = HighBytes::EndAWord);
 
 // Whether `name` is an engine command every build registers: the engine
 // looks for a command before an alias, so an alias by that name never runs.
@@ -151,9 +177,8 @@ std::string bodyOf(const Command& command);
 // token, blanks trimmed, without the quotes of a single quoted argument.
 std::string addressOf(std::string_view text, const Command& command);
 
-// Which aliases connect and where to, by lower-case name: an address, an
-// empty string for one that only retries, nothing for one that does not
-// connect.
+// Which aliases connect and where to, by lower-case name: an address, or
+// nothing for one that does not connect.
 using AliasTargets = std::map<std::string, std::optional<std::string>, std::less<>>;
 
 // The aliases the given scripts define, as the game knows them once it has
@@ -164,8 +189,7 @@ using AliasTargets = std::map<std::string, std::optional<std::string>, std::less
 AliasTargets aliasesOf(const std::vector<std::string_view>& scripts);
 
 // What a script connects to when it runs: the address of its first command
-// that connects, or an empty string when that command only retries;
-// nullopt when nothing in it connects. Commands a script merely carries as
+// that connects; nullopt when nothing in it connects. Commands a script merely carries as
 // text (echo "connect ...") do not run and do not count. `elsewhere`: the
 // aliases other scripts define (aliasesOf), or none.
 std::optional<std::string> connectIn(std::string_view script, const AliasTargets* elsewhere = nullptr);
@@ -181,8 +205,10 @@ class Reader {
 public:
     // `mayReadByLine` false: the usual reading alone, whatever the size (for
     // a text made of several scripts, each already read as the game would).
+    // `highBytes`: the tokenizer of the builds read for (HighBytes).
     explicit Reader(std::string_view text, const AliasTargets* elsewhere = nullptr, std::size_t bufferBefore = 0,
-                    bool mayReadByLine = true);
+                    bool mayReadByLine = true, HighBytes highBytes = HighBytes::EndAWord,
+                    LongCommands longCommands = LongCommands::RestRuns);
 
     std::string_view text() const { return text_; }
     const std::vector<Command>& commands() const { return commands_; }
@@ -242,6 +268,8 @@ private:
     std::string_view text_;
     std::size_t bufferBefore_;
     bool byLine_;
+    HighBytes highBytes_;
+    LongCommands longCommands_;
     std::vector<Command> commands_;
     std::vector<Command> lineCommands_;
     std::vector<Definition> aliases_;
