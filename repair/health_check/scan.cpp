@@ -360,6 +360,12 @@ private:
         if (!rc) return;
         const script::Reader order(health::textOf(rc->content), &aliases_, 0, false);
         const std::vector<script::Command>& run = order.commands();
+        // valve.rc's order is read one way: where the builds may read it
+        // otherwise (a high byte in a word, a command past the line buffer,
+        // a file read line by line) it is not known.
+        if (script::highBytesMatter(order.text()) || script::readsLineByLine(rc->content.size(), 0) ||
+            std::any_of(run.begin(), run.end(), [](const script::Command& c) { return c.ends == script::End::Overlong; }))
+            return;
         const auto isExec = [](const script::Command& c) {
             return c.tokens.size() == 2 && sameIgnoringAsciiCase(c.tokens[0].value, "exec");
         };

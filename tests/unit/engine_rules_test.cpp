@@ -317,6 +317,8 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
          "alias GO\n"},
         {"run by config.cfg, not by valve.rc: order unknown", "exec config.cfg\nexec later.cfg\n", "exec language.cfg\n",
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, "alias go\n"},
+        {"valve.rc read two ways: order unknown", "exec language.cfg\nexec" GBK_AD "later.cfg\n", "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, bind, "unbind F2\n"},
         {"no valve.rc: order unknown", "", "exec language.cfg\nalias go\n",
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias},
     };
