@@ -364,7 +364,8 @@ private:
         // otherwise (a high byte in a word, a command past the line buffer,
         // a file read line by line) it is not known.
         if (script::highBytesMatter(order.text()) || script::readsLineByLine(rc->content.size(), 0) ||
-            std::any_of(run.begin(), run.end(), [](const script::Command& c) { return c.ends == script::End::Overlong; }))
+            std::any_of(run.begin(), run.end(),
+                        [](const script::Command& c) { return c.ends == script::End::Overlong; }))
             return;
         const auto isExec = [](const script::Command& c) {
             return c.tokens.size() == 2 && sameIgnoringAsciiCase(c.tokens[0].value, "exec");
@@ -391,10 +392,12 @@ private:
                 }) != 1 ||
                 std::count_if(run.begin(), run.end(), execsIt) != 1)
                 return false;
-            const auto own = std::find_if(readings_.begin(), readings_.end(),
-                                          [&](const Reading& r) { return r.path == f.path && r.format == FileFormat::Config; });
-            const auto at = std::find_if(run.begin(), run.end(),
-                                         [&](const script::Command& c) { return isExec(c) && names(c.tokens[1].value, f.file); });
+            const auto own = std::find_if(readings_.begin(), readings_.end(), [&](const Reading& r) {
+                return r.path == f.path && r.format == FileFormat::Config;
+            });
+            const auto at = std::find_if(run.begin(), run.end(), [&](const script::Command& c) {
+                return isExec(c) && names(c.tokens[1].value, f.file);
+            });
             if (own == readings_.end() || at == run.end() ||
                 script::readsLineByLine(own->content.size(), own->origin.bufferBefore))
                 return false;
