@@ -81,7 +81,7 @@ public:
             if (pending.file < readings_.size()) judge(readings_[pending.file]);
             else scan_.findings.push_back(std::move(pending.row));
         }
-        dropBindsUndoneAtStart();
+        dropUndoneAtStart();
         markGamesCopies();
         for (Listing& listing : listings_) scan_.listings.emplace_back(listing.folder, std::move(listing.names));
         // Every path looked at, once, whatever the ways it was read.
@@ -272,7 +272,8 @@ private:
             cleanableFound = scan_.findings.back().cleanable || cleanableFound;
             if (restored) scan_.findings.back().explanation += text::restoredDefault + textOf(platform_, *restored);
         }
-        if (cleanableFound) scan_.files.push_back({file.path, std::move(file.content)});
+        // Copied: the run order (dropUndoneAtStart) reads the scripts again.
+        if (cleanableFound) scan_.files.push_back({file.path, file.content});
     }
 
     // The script the game opens for an exec of `name`, as read.
@@ -288,48 +289,143 @@ private:
         return nullptr;
     }
 
-    // The game runs valve.rc at start, and config.cfg, which it writes
-    // beginning with "unbindall", from there (Key_Unbindall_f): a bind made
-    // by a script that valve.rc runs before config.cfg, and that nothing
-    // else runs, is gone once the game has started. The order is the one
-    // valve.rc and config.cfg say as read; where it is not known (no
-    // valve.rc, no exec of config.cfg in it, no unbindall in config.cfg, a
-    // script run some other way too, a bind that sets off a chain of
-    // aliases the script keeps) the finding stays.
-    void dropBindsUndoneAtStart() {
-        const Reading* rc = scriptRead("valve.rc");
-        const Reading* config = scriptRead("config.cfg");
-        if (!rc || !config) return;
-        const auto isCommand = [](const script::Command& c, const char* name, std::size_t tokens) {
-            return c.tokens.size() == tokens && sameIgnoringAsciiCase(c.tokens[0].value, name);
-        };
-        const std::vector<script::Command> configCommands = script::commandsOf(health::textOf(config->content));
-        if (std::none_of(configCommands.begin(), configCommands.end(),
-                         [&](const script::Command& c) { return isCommand(c, "unbindall", 1); }))
-            return;
-        std::vector<std::string> before, after;
-        for (const script::Command& c : script::commandsOf(health::textOf(rc->content))) {
-            if (!isCommand(c, "exec", 2)) continue;
-            const std::string name(c.tokens[1].value);
-            if (!after.empty() || sameIgnoringAsciiCase(name, "config.cfg")) after.push_back(name);
-            else before.push_back(name);
+    // What a command does to a finding's bind or alias that may be dead:
+    // replaces it (Undone), may run it before that (MayRun: the finding
+    // stays), or neither.
+    enum class Fate { Stays, Undone, MayRun };
+
+    // A bind goes when its key is bound again to what does not connect,
+    // unbound, or every key unbound (Key_SetBinding, Key_Unbind_f,
+    // Key_Unbindall_f), as inside one script. An alias goes when it is
+    // defined again, with nothing or with what does not connect: Cmd_Alias_f
+    // replaces the text of the alias of that name (compared exactly here: a
+    // name in another case may be one more alias). Until then, a command that
+    // may call an alias, or runs a script, may run it. A later definition or
+    // bind that connects itself undoes nothing: cleaning it would bring the
+    // earlier one back.
+    Fate fateOf(const Finding& dead, const script::Reader& reader, const script::Command& c) const {
+        if (dead.kind == HijackKind::BindConnect) {
+            script::Command bind;  // the dead bind, as if made just before c
+            bind.tokens = {{0, 0, "bind"}, {0, 0, dead.hit.key}, {0, 0, {}}};
+            return reader.bindReplacedLater({bind, c}, 0) ? Fate::Undone : Fate::Stays;
         }
-        if (after.empty()) return;
-        const auto names = [](const std::vector<std::string>& list, const std::string& file) {
-            return std::count_if(list.begin(), list.end(), [&](const std::string& name) {
-                const std::vector<std::string> places = script::execCandidates(name);
-                return std::any_of(places.begin(), places.end(),
-                                   [&](const std::string& p) { return sameIgnoringAsciiCase(p, file); });
-            });
+        if (c.tokens.empty()) return Fate::Stays;
+        if (sameIgnoringAsciiCase(c.tokens[0].value, "exec")) return Fate::MayRun;
+        if (sameIgnoringAsciiCase(c.tokens[0].value, "alias") && c.tokens.size() >= 2 &&
+            c.tokens[1].value == dead.hit.key)
+            return reader.connectOf(c) ? Fate::Stays : Fate::Undone;
+        for (const std::string& name : reader.callsOf(c))
+            if (aliases_.find(name) != aliases_.end()) return Fate::MayRun;
+        return Fate::Stays;
+    }
+
+    // The fate of a finding's bind or alias in a script the game runs, from
+    // the byte `from` on: undone only where every reading of it (both
+    // tokenizers, both cuts, line by line where it may be read so) undoes it
+    // before anything may run it.
+    Fate fateIn(const Finding& dead, const Reading& file, std::size_t from) const {
+        const script::HighBytes tokenizers[] = {script::HighBytes::EndAWord, script::HighBytes::ContinueIt};
+        const script::LongCommands cuts[] = {script::LongCommands::RestRuns, script::LongCommands::RestDropped};
+        Fate fate = Fate::Undone;
+        for (const script::HighBytes tokenizer : tokenizers) {
+            for (const script::LongCommands cut : cuts) {
+                const script::Reader reader(health::textOf(file.content), &aliases_, file.origin.bufferBefore, true,
+                                            tokenizer, cut);
+                for (const std::vector<script::Command>* commands : {&reader.commands(), &reader.lineCommands()}) {
+                    if (commands == &reader.lineCommands() && !reader.readsLineByLine()) continue;
+                    Fate here = Fate::Stays;
+                    for (const script::Command& c : *commands)
+                        if (c.begin >= from && (here = fateOf(dead, reader, c)) != Fate::Stays) break;
+                    if (here == Fate::MayRun) return Fate::MayRun;
+                    if (here == Fate::Stays) fate = Fate::Stays;
+                }
+            }
+        }
+        return fate;
+    }
+
+    // The game runs valve.rc at start, and from there, one after another
+    // (ReHLDS Cmd_Exec_f: each script through the buffer before the next
+    // command), the scripts it execs: config.cfg among them, which it writes
+    // beginning with "unbindall". A bind or an alias made by a script that
+    // valve.rc runs, and that nothing else runs, is gone once the game has
+    // started when a script valve.rc runs after it replaces it (Fate) and
+    // nothing runs the alias in between. The order is the one valve.rc and
+    // the scripts say as read, never a fixed list; where it is not known (no
+    // valve.rc, the script run some other way too or read line by line,
+    // which runs what valve.rc holds after it first, a bind or an alias that
+    // is part of a chain) the finding stays.
+    void dropUndoneAtStart() {
+        const Reading* rc = scriptRead("valve.rc");
+        if (!rc) return;
+        const script::Reader order(health::textOf(rc->content), &aliases_, 0, false);
+        const std::vector<script::Command>& run = order.commands();
+        // valve.rc's order is read one way: where the builds may read it
+        // otherwise (a high byte in a word, a command past the line buffer,
+        // a file read line by line) it is not known.
+        if (script::highBytesMatter(order.text()) || script::readsLineByLine(rc->content.size(), 0) ||
+            std::any_of(run.begin(), run.end(),
+                        [](const script::Command& c) { return c.ends == script::End::Overlong; }))
+            return;
+        const auto isExec = [](const script::Command& c) {
+            return c.tokens.size() == 2 && sameIgnoringAsciiCase(c.tokens[0].value, "exec");
         };
-        std::vector<std::string> everyExec;
-        for (const auto& [name, origin] : execs_) everyExec.push_back(name);
+        const auto names = [](std::string_view name, const std::string& file) {
+            const std::vector<std::string> places = script::execCandidates(name);
+            return std::any_of(places.begin(), places.end(),
+                               [&](const std::string& p) { return sameIgnoringAsciiCase(p, file); });
+        };
         const auto undone = [&](const Finding& f) {
-            return f.kind == HijackKind::BindConnect && f.hit.parts.empty() && f.ranBy == rc->relative &&
-                   names(before, f.file) > 0 && names(after, f.file) == 0 && names(everyExec, f.file) == 1;
+            if ((f.kind != HijackKind::BindConnect && f.kind != HijackKind::AliasConnect) || !f.hit.parts.empty() ||
+                f.ranBy != rc->relative)
+                return false;
+            // Run by valve.rc alone, and there by one exec of its own: no
+            // other command of valve.rc execs it, not in a bind or an alias.
+            const auto execsIt = [&](const script::Command& c) {
+                const std::string_view own = health::textOf(rc->content).substr(c.begin, c.end - c.begin);
+                const std::vector<script::Reader::Exec> execs = script::Reader(own, nullptr, 0, false).execs();
+                return std::any_of(execs.begin(), execs.end(),
+                                   [&](const script::Reader::Exec& e) { return names(e.name, f.file); });
+            };
+            if (std::count_if(execs_.begin(), execs_.end(), [&](const std::pair<std::string, Origin>& e) {
+                    return names(e.first, f.file);
+                }) != 1 ||
+                std::count_if(run.begin(), run.end(), execsIt) != 1)
+                return false;
+            const auto own = std::find_if(readings_.begin(), readings_.end(), [&](const Reading& r) {
+                return r.path == f.path && r.format == FileFormat::Config;
+            });
+            const auto at = std::find_if(run.begin(), run.end(), [&](const script::Command& c) {
+                return isExec(c) && names(c.tokens[1].value, f.file);
+            });
+            if (own == readings_.end() || at == run.end() ||
+                script::readsLineByLine(own->content.size(), own->origin.bufferBefore))
+                return false;
+            Fate fate = fateIn(f, *own, f.hit.end);
+            for (auto next = at + 1; next != run.end() && fate == Fate::Stays; ++next) {
+                if (!isExec(*next)) {
+                    fate = fateOf(f, order, *next);
+                } else if (const Reading* script = scriptRead(next->tokens[1].value)) {
+                    fate = fateIn(f, *script, 0);
+                } else if (f.kind == HijackKind::AliasConnect && existsUnread(next->tokens[1].value)) {
+                    fate = Fate::MayRun;  // a script there that could not be read may call it
+                }
+            }
+            return fate == Fate::Undone;
         };
         scan_.findings.erase(std::remove_if(scan_.findings.begin(), scan_.findings.end(), undone),
                              scan_.findings.end());
+    }
+
+    // Whether a script the game opens for an exec of `name` is there though
+    // the scan could not read it.
+    bool existsUnread(std::string_view name) const {
+        for (const std::string& relative : script::execCandidates(name)) {
+            const std::string path = folder_ + "\\" + relative;
+            const auto twin = twinOf(path);
+            if (platform_.fileExists(path) || (twin && platform_.fileExists(*twin))) return true;
+        }
+        return false;
     }
 
     // A bind in config.cfg that another script the game runs makes too is

@@ -267,15 +267,20 @@ namespace halvorn::health {
 namespace {
 
 // config.cfg begins with unbindall: a bind made by a script that valve.rc
-// runs before it is gone at start. The order is taken from the two files as
-// read; where it is not known the finding stays.
-TEST(EngineRulesScan, ABindUndoneByConfigsUnbindallInTheRunOrderIsNoFinding) {
+// runs before it is gone at start; so is a bind or an alias a script run
+// later replaces, when nothing runs the alias in between. The order is
+// taken from the files as read; where it is not known the finding stays.
+TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
     const std::string game = "D:\\CS16";
-    const std::string bind = "bind F2 \"connect 1.2.3.4\"\n";
+    static const std::string bind = "bind F2 \"connect 1.2.3.4\"\n";
+    const std::string alias = "alias go \"connect 1.2.3.4\"\n";
+    const std::string first = "exec language.cfg\nexec later.cfg\n";  // valve.rc
     const struct {
         const char* name;
         std::string valveRc, config;
         std::vector<std::string> found;  // the files of the findings
+        std::string language = bind;     // cstrike\language.cfg
+        std::string later = {};          // cstrike\later.cfg, when not empty
     } cases[] = {
         {"run before config.cfg", "exec language.cfg\nexec config.cfg\nexec userconfig.cfg\n", "unbindall\nbind w +forward\n",
          {"cstrike\\userconfig.cfg"}},
@@ -285,6 +290,41 @@ TEST(EngineRulesScan, ABindUndoneByConfigsUnbindallInTheRunOrderIsNoFinding) {
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
         {"config.cfg not run by valve.rc", "exec language.cfg\n", "unbindall\n",
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}},
+        {"bound again later, key case-blind", first, "", {"cstrike\\userconfig.cfg"}, bind, "bind f2 \"+jump\"\n"},
+        {"unbound later", first, "", {"cstrike\\userconfig.cfg"}, bind, "echo hi\nunbind F2\n"},
+        {"unbindall in a script run later", first, "", {"cstrike\\userconfig.cfg"}, bind, "unbindall\n"},
+        {"bound again later to a connect", first, "",
+         {"cstrike\\language.cfg", "cstrike\\later.cfg", "cstrike\\userconfig.cfg"},
+         bind, "bind F2 \"connect 5.6.7.8\"\n"},
+        {"unbound by a script run before", "exec later.cfg\nexec language.cfg\n", "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, bind, "unbind F2\n"},
+        {"one-byte keys in another case are other keys", first, "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"},
+         "bind a \"connect 1.2.3.4\"\n", "bind A \"+jump\"\n"},
+        {"read line by line: valve.rc's rest runs first", "exec language.cfg\nexec config.cfg\n", "unbindall\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, padding() + bind},
+        {"alias defined again with nothing", first, "", {"cstrike\\userconfig.cfg"}, alias, "alias go\n"},
+        {"alias defined again to something harmless", first, "", {"cstrike\\userconfig.cfg"}, alias,
+         "alias go \"+jump\"\n"},
+        {"alias defined again in valve.rc", "exec language.cfg\nalias go\n", "", {"cstrike\\userconfig.cfg"}, alias},
+        {"alias defined again to a connect", first, "",
+         {"cstrike\\language.cfg", "cstrike\\later.cfg", "cstrike\\userconfig.cfg"},
+         alias, "alias go \"connect 5.6.7.8\"\n"},
+        {"alias called before it is defined again", first, "", {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"},
+         alias, "go\nalias go\n"},
+        {"alias called through another in between", "exec language.cfg\nexec later.cfg\nalias go\n", "",
+         {"cstrike\\language.cfg", "cstrike\\later.cfg", "cstrike\\userconfig.cfg"}, alias, "alias hop go\nhop\n"},
+        {"alias in a script valve.rc runs twice", "exec language.cfg\nexec later.cfg\nexec language.cfg\n", "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, "alias go\n"},
+        {"alias defined again in another case", first, "", {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias,
+         "alias GO\n"},
+        {"run by config.cfg, not by valve.rc: order unknown", "exec config.cfg\nexec later.cfg\n",
+         "exec language.cfg\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, "alias go\n"},
+        {"valve.rc read two ways: order unknown", "exec language.cfg\nexec" GBK_AD "later.cfg\n", "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, bind, "unbind F2\n"},
+        {"no valve.rc: order unknown", "", "exec language.cfg\nalias go\n",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,9 +332,10 @@ TEST(EngineRulesScan, ABindUndoneByConfigsUnbindallInTheRunOrderIsNoFinding) {
         auto put = [&](const std::string& relative, const std::string& content) {
             disk.files[game + "\\" + relative] = testing::FakePlatform::bytes(content);
         };
-        put("valve\\valve.rc", c.valveRc);
+        if (!c.valveRc.empty()) put("valve\\valve.rc", c.valveRc);
         put("cstrike\\config.cfg", c.config);
-        put("cstrike\\language.cfg", bind);
+        put("cstrike\\language.cfg", c.language);
+        if (!c.later.empty()) put("cstrike\\later.cfg", c.later);
         put("cstrike\\userconfig.cfg", bind);
         const Scan scan = scanGameFolder(disk, game);
         std::vector<std::string> files;
