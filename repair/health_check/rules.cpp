@@ -232,6 +232,28 @@ private:
 };
 
 // A hit with the commands it stands for, in either reading.
+// Puts the items in file order by where each begins, equal starts in the
+// order given. Every list the rules sort goes through the one stable sort
+// of positions below, so the program holds one copy of the sort, not one
+// per type of item.
+std::vector<std::size_t> fileOrderOf(const std::vector<std::size_t>& begins) {
+    std::vector<std::size_t> order(begins.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return begins[a] < begins[b]; });
+    return order;
+}
+
+template <typename T, typename BeginOf>
+void sortInFileOrder(std::vector<T>& items, BeginOf beginOf) {
+    std::vector<std::size_t> begins;
+    begins.reserve(items.size());
+    for (const T& item : items) begins.push_back(beginOf(item));
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : fileOrderOf(begins)) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
 struct ScriptHit {
     Hit hit;
     std::vector<std::pair<const std::vector<script::Command>*, std::size_t>> commands;
@@ -346,8 +368,7 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
 std::vector<ScriptHit> mergedHits(std::vector<ScriptHit> usual, std::vector<ScriptHit> byLine) {
     std::vector<ScriptHit> all = std::move(usual);
     for (ScriptHit& hit : byLine) all.push_back(std::move(hit));
-    std::stable_sort(all.begin(), all.end(),
-                     [](const ScriptHit& a, const ScriptHit& b) { return a.hit.begin < b.hit.begin; });
+    sortInFileOrder(all, [](const ScriptHit& h) { return h.hit.begin; });
     std::vector<ScriptHit> merged;
     for (ScriptHit& next : all) {
         if (!merged.empty() && next.hit.begin < merged.back().hit.end) {
@@ -432,7 +453,7 @@ std::vector<Hit> chainsJoined(std::vector<ScriptHit> hits, const script::Reader&
         into.runsWhereRestRuns = into.runsWhereRestRuns || part.runsWhereRestRuns;
         into.runsWhereRestDropped = into.runsWhereRestDropped || part.runsWhereRestDropped;
     }
-    std::sort(out.begin(), out.end(), [](const Hit& a, const Hit& b) { return a.begin < b.begin; });
+    sortInFileOrder(out, [](const Hit& h) { return h.begin; });
     return out;
 }
 
@@ -797,7 +818,7 @@ Bytes withoutHits(const Bytes& file, const std::vector<Hit>& hits) {
         for (const Hit::Part& part : hit.parts)
             if (part.begin < part.end) ranges.push_back({part.begin, part.end, nullptr});
     }
-    std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    sortInFileOrder(ranges, [](const Range& r) { return r.begin; });
     Bytes out;
     out.reserve(file.size());
     std::size_t kept = 0;
