@@ -6,6 +6,7 @@
 // copy-on-write strings, the unwinder and the personality routine: some
 // 80 KB of the exe for a path that only ever ends in abort.
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace std {
@@ -18,6 +19,12 @@ namespace std {
 [[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 [[noreturn]] void __throw_invalid_argument(const char*) { std::abort(); }
 [[noreturn]] void __throw_bad_function_call() { std::abort(); }
+
+// make_shared's block answers this only for code built with type
+// information against older headers, which asks it for the tag's real
+// type_info; nothing in this program is built so. The library's own copy
+// would bring the exception runtime back in.
+bool _Sp_make_shared_tag::_S_eq(const type_info&) noexcept { return false; }
 
 }  // namespace std
 
