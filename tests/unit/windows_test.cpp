@@ -68,6 +68,24 @@ TEST(WindowDefinitions, HealthLinkFitsBetweenTheCreditAndTheUsageLinkWithoutMovi
     EXPECT_EQ(health.height, usage.height);
 }
 
+// The found folder's offer takes the strip above the prompt: it covers none
+// of the first page's own controls nor the guard's notice. Places scale by
+// their edges, so what is apart here stays apart at every display scale.
+TEST(WindowDefinitions, TheOfferCoversNoOtherControlOfTheFirstPage) {
+    const WindowDef& w = mainWindowDef();
+    const auto apart = [](const Place& a, const Place& b) {
+        return a.left + a.width <= b.left || b.left + b.width <= a.left || a.top + a.height <= b.top ||
+               b.top + b.height <= a.top;
+    };
+    for (const char* offer : {el::foundFolderLabel, el::useFoundButton}) {
+        const ElementDef& o = find(w, offer);
+        for (const ElementDef& e : w.elements) {
+            if (e.page != o.page || e.parent != o.parent || &e == &o) continue;
+            EXPECT_TRUE(apart(o.place, e.place)) << offer << " covers " << e.name;
+        }
+    }
+}
+
 TEST(WindowDefinitions, HealthWindowElementsLieInsideItAndBelowItsTitleStrip) {
     const WindowDef& w = healthWindowDef();
     for (const ElementDef& e : w.elements) {
