@@ -19,6 +19,11 @@ have g++ || need+=(g++)
 have make || need+=(make)
 have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64)
 have i686-w64-mingw32-g++ || need+=(g++-mingw-w64-i686)
+# The Windows builds compile with Clang and link with LLD (see
+# cmake/mingw-w64-clang.cmake); the cross g++ above gives its libstdc++.
+have clang++ || need+=(clang)
+have ld.lld || need+=(lld)
+have llvm-ar || need+=(llvm)
 want_pkg wine
 want_pkg wine64
 want_pkg wine32:i386

@@ -555,7 +555,7 @@ int cmdEvents(const wchar_t* pidArg, const wchar_t* msArg) {
 // pointer: the control reads and writes it in its own address space.
 class RemoteBuffer {
 public:
-    RemoteBuffer(HWND h, size_t size) : size_(size) {
+    RemoteBuffer(HWND h, size_t size) {
         DWORD pid = 0;
         GetWindowThreadProcessId(h, &pid);
         process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
@@ -579,7 +579,6 @@ public:
 private:
     HANDLE process_ = nullptr;
     void* address_ = nullptr;
-    size_t size_;
 };
 
 LRESULT sendTimed(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& ok) {

@@ -252,7 +252,7 @@ LRESULT nameThenPassOn(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR name) {
     if (msg >= WM_APP && heard) heard->push_back(reinterpret_cast<const char*>(name));
     // A message sent to the window from inside a procedure starts again at
     // the front of the chain.
-    if (msg == WM_APP && name == reinterpret_cast<UINT_PTR>("front")) SendMessageW(h, WM_APP + 1, 0, 0);
+    if (msg == WM_APP && std::strcmp(reinterpret_cast<const char*>(name), "front") == 0) SendMessageW(h, WM_APP + 1, 0, 0);
     return callNextProcedure(h, msg, wp, lp);
 }
 

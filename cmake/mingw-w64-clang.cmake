@@ -1,0 +1,47 @@
+# The compilers of both Windows builds: Clang and LLD for the target
+# TOOLCHAIN_PREFIX, with MinGW-w64's headers, C runtime and the GCC
+# cross-compiler's libstdc++ (win32 threads). Clang's size optimisation
+# and whole-program optimisation at link time make the release about a
+# fifth smaller than the same sources built with the cross g++, whose LTO
+# stops with an internal error on this code.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
+set(CMAKE_CXX_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
+set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
+find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 REQUIRED)
+find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 REQUIRED)
+
+# The cross g++'s own folder, e.g. 12-win32: Clang cannot read a version
+# from that name, so it is given the libstdc++ headers and libraries here.
+file(GLOB gcc_dirs LIST_DIRECTORIES true /usr/lib/gcc/${TOOLCHAIN_PREFIX}/*-win32)
+list(SORT gcc_dirs COMPARE NATURAL)
+list(POP_BACK gcc_dirs gcc_dir)
+if(NOT gcc_dir)
+  message(FATAL_ERROR "no /usr/lib/gcc/${TOOLCHAIN_PREFIX}/*-win32: install the MinGW-w64 g++ (tools/deps.sh)")
+endif()
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
+    ${gcc_dir}/include/c++ ${gcc_dir}/include/c++/${TOOLCHAIN_PREFIX} ${gcc_dir}/include/c++/backward)
+# What the cross g++ defines for this target and its libstdc++ was built
+# with: type_info compares names out of line, in the library.
+set(CMAKE_CXX_FLAGS_INIT "-D__GXX_MERGED_TYPEINFO_NAMES=0 -D__GXX_TYPEINFO_EQUALITY_INLINE=0")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${gcc_dir}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -L${gcc_dir}")
+# The release: the smallest code (-Oz, where CMake's own default is -Os),
+# optimised as one program when linked, identical functions folded where
+# no code takes their address, and virtual functions that no call can
+# reach left out (the exe loads no plugin that could derive from its
+# classes; the library's own, in std, are exempt). Set before CMake's
+# defaults, which then leave them as they are.
+set(halvorn_release "-Oz -flto -fwhole-program-vtables -fvirtual-function-elimination -DNDEBUG")
+set(halvorn_release_link "-flto -fwhole-program-vtables -Wl,--icf=safe")
+set(CMAKE_C_FLAGS_MINSIZEREL "-Oz -flto -DNDEBUG" CACHE STRING "Flags of the release")
+set(CMAKE_CXX_FLAGS_MINSIZEREL "${halvorn_release}" CACHE STRING "Flags of the release")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL "${halvorn_release_link}" CACHE STRING "Link flags of the release")
+set(CMAKE_SHARED_LINKER_FLAGS_MINSIZEREL "${halvorn_release_link}" CACHE STRING "Link flags of the release")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
