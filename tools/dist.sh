@@ -27,7 +27,7 @@ cp "$root/build/dist-i686/win32/halvorn.exe" "$dist/halvorn.exe"
 cp "$root/build/dist-x86_64/win32/halvorn.exe" "$dist/halvorn-x64.exe"
 (cd "$dist" && sha256sum halvorn.exe halvorn-x64.exe >SHA256SUMS)
 
-echo "Toolchain: $(i686-w64-mingw32-g++ --version | head -n1); $(x86_64-w64-mingw32-g++ --version | head -n1);" \
-  "$(i686-w64-mingw32-ld --version | head -n1)"
+echo "Toolchain: $(clang++ --version | head -n1); $(ld.lld --version | head -n1);" \
+  "libstdc++ of $(i686-w64-mingw32-g++ --version | head -n1)"
 echo "Release in $dist:"
 cat "$dist/SHA256SUMS"
