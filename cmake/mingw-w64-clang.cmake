@@ -1,9 +1,17 @@
-# The compilers of both Windows builds: Clang and LLD for the target
-# TOOLCHAIN_PREFIX, with MinGW-w64's headers, C runtime and the GCC
-# cross-compiler's libstdc++ (win32 threads). Clang's size optimisation
-# and whole-program optimisation at link time make the release about a
-# fifth smaller than the same sources built with the cross g++, whose LTO
-# stops with an internal error on this code.
+# The release's compilers: Clang and LLD for the target TOOLCHAIN_PREFIX,
+# with MinGW-w64's headers and C runtime and the cross g++'s libstdc++
+# (win32 threads). Clang's size optimisation and whole-program optimisation
+# at link time make the release about a fifth smaller than the same sources
+# built by the cross g++, whose LTO stops with an internal error on them.
+#
+# Only the release and its bench programs are built so. On 32-bit Windows
+# Clang passes a member function's hidden result pointer where MSVC does and
+# g++ does not, so Clang's code must not call a member of the g++-built
+# libstdc++ that returns a class by value: the program instantiates the
+# string members itself, and a test holds the libstdc++ objects linked into
+# the release to a list that calls no such member. The tests (GoogleTest,
+# the probe) use the library freely and are built by g++
+# (mingw-w64-i686.cmake, mingw-w64-x86_64.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)

@@ -10,7 +10,7 @@ bash "$root/tools/deps.sh"
 build_release() {  # ARCH: builds it, its output in build/dist-ARCH.log
   local dir="$root/build/dist-$1"
   mkdir -p "$root/build"
-  { cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$1.cmake" \
+  { cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/release-$1.cmake" \
       -DCMAKE_BUILD_TYPE=MinSizeRel -DHALVORN_BUILD_TESTS=OFF >/dev/null &&
     cmake --build "$dir" -j2; } >"$root/build/dist-$1.log" 2>&1 || { cat "$root/build/dist-$1.log"; return 1; }
 }

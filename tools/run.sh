@@ -9,7 +9,7 @@ bash "$root/tools/build.sh"
 export WINEPREFIX
 WINEPREFIX=$(bash "$root/tools/wine-prefix.sh" "$root/build/wineprefix-run")
 export LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-exe="$root/build/win32/win32/halvorn.exe"
+exe="$root/build/win32-release/win32/halvorn.exe"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec wine "$exe"

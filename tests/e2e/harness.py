@@ -6,8 +6,8 @@ places) and posts clicks, texts and closes to them. Tests poll that listing
 with a deadline; nothing here sleeps for a fixed time and hopes.
 
 Locations, from the environment:
-  HALVORN_EXE          the program (default build/win32/win32/halvorn.exe,
-                       the 32-bit release; build/win64/... is the 64-bit one)
+  HALVORN_EXE          the program (default build/win32-release/win32/halvorn.exe,
+                       the 32-bit release; build/win64-release/... is the 64-bit one)
   HALVORN_PROBE        the probe (default build/win32/tests/e2e/halvorn_probe.exe)
   HALVORN_WINEPREFIX   the tests' own Wine prefix (default build/wineprefix);
                        ctest gives each test one of its own
@@ -53,7 +53,7 @@ def _path_from_env(name, default):
 
 
 def program_exe():
-    return _path_from_env("HALVORN_EXE", "build/win32/win32/halvorn.exe")
+    return _path_from_env("HALVORN_EXE", "build/win32-release/win32/halvorn.exe")
 
 
 def probe_exe():
