@@ -281,6 +281,7 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
         std::vector<std::string> found;  // the files of the findings
         std::string language = bind;     // cstrike\language.cfg
         std::string later = {};          // cstrike\later.cfg, when not empty
+        std::string deeper = {};         // cstrike\deeper.cfg, when not empty
     } cases[] = {
         {"run before config.cfg", "exec language.cfg\nexec config.cfg\nexec userconfig.cfg\n", "unbindall\nbind w +forward\n",
          {"cstrike\\userconfig.cfg"}},
@@ -325,6 +326,28 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, bind, "unbind F2\n"},
         {"no valve.rc: order unknown", "", "exec language.cfg\nalias go\n",
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias},
+        // A script read line by line runs after what the buffer holds:
+        // valve.rc's rest calls the alias before the script defines it again.
+        {"alias called by valve.rc's rest before a script read line by line", "exec language.cfg\nexec later.cfg\ngo\n",
+         "", {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, padding() + "alias go\n"},
+        {"a script read line by line unbinds the key", first, "", {"cstrike\\userconfig.cfg"}, bind,
+         padding() + "unbind F2\n"},
+        // More than one exec deep, on either side.
+        {"bind made two execs deep, before config.cfg", "exec language.cfg\nexec config.cfg\n", "unbindall\n",
+         {"cstrike\\userconfig.cfg"}, "exec deeper.cfg\n", {}, bind},
+        {"bind made two execs deep, config.cfg without unbindall", "exec language.cfg\nexec config.cfg\n",
+         "bind w +forward\n", {"cstrike\\deeper.cfg", "cstrike\\userconfig.cfg"}, "exec deeper.cfg\n", {}, bind},
+        {"bind made two execs deep, the rest of its caller unbinds it", "exec language.cfg\n", "",
+         {"cstrike\\userconfig.cfg"}, "exec deeper.cfg\nunbind F2\n", {}, bind},
+        {"unbound by a script a later script runs", first, "", {"cstrike\\userconfig.cfg"}, bind, "exec deeper.cfg\n",
+         "unbind F2\n"},
+        {"alias defined again by a script a later script runs", first, "", {"cstrike\\userconfig.cfg"}, alias,
+         "exec deeper.cfg\n", "alias go\n"},
+        {"alias called by a script a later script runs", first, "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, "exec deeper.cfg\nalias go\n", "go\n"},
+        {"a nested script run twice: order unknown", "exec language.cfg\nexec later.cfg\n", "",
+         {"cstrike\\deeper.cfg", "cstrike\\userconfig.cfg"}, "exec deeper.cfg\n", "exec deeper.cfg\nunbindall\n",
+         bind},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +359,7 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
         put("cstrike\\config.cfg", c.config);
         put("cstrike\\language.cfg", c.language);
         if (!c.later.empty()) put("cstrike\\later.cfg", c.later);
+        if (!c.deeper.empty()) put("cstrike\\deeper.cfg", c.deeper);
         put("cstrike\\userconfig.cfg", bind);
         const Scan scan = scanGameFolder(disk, game);
         std::vector<std::string> files;

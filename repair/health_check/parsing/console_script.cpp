@@ -603,6 +603,13 @@ std::vector<std::string> execCandidates(std::string_view name) {
     return candidates;
 }
 
+bool everyBuildOpens(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (execCandidates(name).empty() || dot != name.rfind('.')) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    return extension == "cfg" || extension == "rc";
+}
+
 // ---- words, for other readers -------------------------------------------------------
 
 Words wordsOf(std::string_view command) {

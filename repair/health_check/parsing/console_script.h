@@ -287,6 +287,13 @@ private:
 // adds no extension).
 std::vector<std::string> execCandidates(std::string_view name);
 
+// Whether every build opens a script by this name. ReHLDS's Cmd_Exec_f
+// takes the extension in any case (Q_stricmp) and any number of dots; the
+// client rebuild's refuses a second dot (strchr != strrchr) and wants "cfg"
+// or "rc" as written (Q_strcmp): VIP.CFG, ./vip.cfg and vip.x.cfg run only
+// in some builds. execCandidates holds what any build opens.
+bool everyBuildOpens(std::string_view name);
+
 // Kept for readers of other files that hold console commands (menus):
 // a command's first word (without its quotes) and the rest, trimmed.
 struct Words {
