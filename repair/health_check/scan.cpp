@@ -43,6 +43,9 @@ struct Origin {
     // The most bytes that may stand in the game's command buffer when it
     // runs (script::Reader): whether it may be read line by line.
     std::size_t bufferBefore = 0;
+    // Reached only through an exec name some builds refuse
+    // (script::everyBuildOpens): only the others run it.
+    bool someBuildsRefuse = false;
 };
 
 class Scanner {
@@ -71,6 +74,7 @@ public:
                 for (const std::string& relative : expanded(pattern))
                     scanBoth(relative, rule.format, Origin{{}, runTimeOf(relative), {}});
         followExecs();
+        settleRefusedNames();
         // Judged once every script is read: the game keeps one set of
         // aliases, so one file's alias counts where another file runs it.
         std::vector<std::string_view> scripts;
@@ -177,6 +181,28 @@ private:
         }
     }
 
+    // A script first reached through a name some builds refuse may be run
+    // by a name every build opens too, or by a script so reached: settled
+    // once every exec is known, to a fixed point (a few scripts).
+    void settleRefusedNames() {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (Reading& reading : readings_) {
+                if (!reading.origin.someBuildsRefuse) continue;
+                for (const auto& [name, origin] : execs_) {
+                    const Reading* opened = script::everyBuildOpens(name) ? scriptRead(name) : nullptr;
+                    const Reading* caller = readingOf(origin.ranBy);
+                    if (!opened || !sameIgnoringAsciiCase(opened->relative, reading.relative) || !caller ||
+                        caller->origin.someBuildsRefuse)
+                        continue;
+                    reading.origin.someBuildsRefuse = false;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+
     // A file read already (a startup script the rules name, exec'd by
     // valve.rc too) may stand behind more of the buffer when an exec runs it.
     void raiseBufferBefore(const std::string& path, const std::optional<std::string>& twin, std::size_t bufferBefore) {
@@ -192,6 +218,7 @@ private:
             Origin origin = parent;
             origin.ranBy = relative;
             origin.bufferBefore = exec.bufferBefore;
+            origin.someBuildsRefuse = parent.someBuildsRefuse || !script::everyBuildOpens(exec.name);
             if (exec.by != script::Reader::Exec::By::Script) {
                 origin.when = exec.by == script::Reader::Exec::By::Bind ? RunTime::OnKey : RunTime::OnAlias;
                 origin.trigger = exec.key;
@@ -585,6 +612,7 @@ private:
             explanation(hit.kind, textOf(platform_, hit.target, utf8), textOf(platform_, hit.key, utf8), origin.when,
                         textOf(platform_, origin.trigger, origin.triggerInUtf8));
         if (!origin.ranBy.empty()) finding.explanation += "（由 " + origin.ranBy + " 执行）";
+        if (origin.someBuildsRefuse) finding.explanation += text::runsOnlyWhereExecNameTaken;
         finding.ranBy = origin.ranBy;
         if (hit.kind == HijackKind::Unchecked) {
             finding.content = text::notFullyChecked;

@@ -371,3 +371,42 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
 
 }  // namespace
 }  // namespace halvorn::health
+
+namespace halvorn::health {
+namespace {
+
+// The client rebuild's exec refuses a second dot and an upper-case
+// extension, which ReHLDS opens: a finding reached only through such a name
+// says that only some builds run it.
+TEST(EngineRulesScan, AFindingReachedOnlyByANameSomeBuildsRefuseSaysSo) {
+    const std::string game = "D:\\CS16";
+    const std::string bind = "bind F2 \"connect 1.2.3.4\"\n";
+    const struct {
+        const char* name;
+        std::string autoexec;
+        std::vector<std::pair<std::string, std::string>> files;  // in cstrike
+        bool said;  // the finding in the last file says so
+    } cases[] = {
+        {"an upper-case extension", "exec VIP.CFG\n", {{"VIP.CFG", bind}}, true},
+        {"a second dot", "exec vip.x.cfg\n", {{"vip.x.cfg", bind}}, true},
+        {"a dot folder", "exec ./vip.cfg\n", {{"vip.cfg", bind}}, true},
+        {"run by a script reached so", "exec ./a.cfg\n", {{"a.cfg", "exec b.cfg\n"}, {"b.cfg", bind}}, true},
+        {"reached by a name every build opens too", "exec ./vip.cfg\nexec vip.cfg\n", {{"vip.cfg", bind}}, false},
+        {"a name every build opens", "exec vip.cfg\n", {{"vip.cfg", bind}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakePlatform disk;
+        disk.files[game + "\\cstrike\\autoexec.cfg"] = testing::FakePlatform::bytes(c.autoexec);
+        for (const auto& [name, content] : c.files)
+            disk.files[game + "\\cstrike\\" + name] = testing::FakePlatform::bytes(content);
+        const Scan scan = scanGameFolder(disk, game);
+        ASSERT_EQ(scan.findings.size(), 1u);
+        EXPECT_EQ(scan.findings[0].file, "cstrike\\" + c.files.back().first);
+        EXPECT_EQ(scan.findings[0].explanation.find(text::runsOnlyWhereExecNameTaken) != std::string::npos, c.said)
+            << scan.findings[0].explanation;
+    }
+}
+
+}  // namespace
+}  // namespace halvorn::health
