@@ -494,14 +494,20 @@ std::vector<ScriptHit> readerHits(std::string_view text, const script::Reader& r
     return found;
 }
 
-std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases, std::size_t bufferBefore) {
-    const script::Reader reader(text, aliases, bufferBefore);
+std::vector<Hit> scriptHits(std::string_view text, const script::AliasSets* aliases, std::size_t bufferBefore) {
+    // Each build's reading with the aliases that build reads.
+    const auto setOf = [aliases](script::HighBytes highBytes, script::LongCommands longCommands) {
+        return aliases ? &aliases->of(highBytes, longCommands) : nullptr;
+    };
+    const script::Reader reader(text, setOf(script::HighBytes::EndAWord, script::LongCommands::RestRuns), bufferBefore);
     std::vector<ScriptHit> found = readerHits(text, reader);
     // Where a byte from 0x80 up follows a word's byte, build 6152 reads the
     // words otherwise (script::HighBytes): what it runs counts too.
     std::optional<script::Reader> joining;
-    if (script::highBytesMatter(script::readPart(text))) {
-        joining.emplace(text, aliases, bufferBefore, true, script::HighBytes::ContinueIt);
+    // (or where its aliases differ, defined so in another script).
+    if (script::highBytesMatter(script::readPart(text)) || (aliases && aliases->joiningDiffers)) {
+        joining.emplace(text, setOf(script::HighBytes::ContinueIt, script::LongCommands::RestRuns), bufferBefore, true,
+                        script::HighBytes::ContinueIt);
         std::vector<ScriptHit> more = readerHits(text, *joining);
         for (ScriptHit& hit : found) hit.hit.runsWhereHighBytesJoin = false;
         for (ScriptHit& hit : more) hit.hit.runsWhereHighBytesEnd = false;
@@ -511,8 +517,10 @@ std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* a
     // rest where the others run it (script::LongCommands).
     std::optional<script::Reader> dropping;
     const auto& commands = reader.commands();
-    if (std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.ends == script::End::Overlong; })) {
-        dropping.emplace(text, aliases, bufferBefore, true, script::HighBytes::EndAWord, script::LongCommands::RestDropped);
+    if (std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.ends == script::End::Overlong; }) ||
+        (aliases && aliases->droppingDiffers)) {
+        dropping.emplace(text, setOf(script::HighBytes::EndAWord, script::LongCommands::RestDropped), bufferBefore, true,
+                         script::HighBytes::EndAWord, script::LongCommands::RestDropped);
         for (ScriptHit& hit : found) hit.hit.runsWhereRestDropped = false;
         std::vector<ScriptHit> more;
         for (ScriptHit& hit : readerHits(text, *dropping)) {
@@ -564,13 +572,22 @@ Hit blockHit(HijackKind kind, std::string_view text, const Item& block, const It
 
 // A menu item's command is a menu action ("OpenServerBrowser") or, after
 // "engine", console script the game runs.
-std::optional<std::string> menuCommandConnects(std::string_view command, const script::AliasTargets* aliases) {
+// What a command connects to in any build: each with the aliases it reads.
+std::optional<std::string> connectsInAnyBuild(std::string_view command, const script::AliasSets* aliases) {
+    if (!aliases) return script::connectIn(command);
+    std::optional<std::string> found = script::connectIn(command, &aliases->usual);
+    if (!found && aliases->joiningDiffers) found = script::connectIn(command, &aliases->joining);
+    if (!found && aliases->droppingDiffers) found = script::connectIn(command, &aliases->dropping);
+    return found;
+}
+
+std::optional<std::string> menuCommandConnects(std::string_view command, const script::AliasSets* aliases) {
     const script::Words words = script::wordsOf(command);
-    return script::connectIn(sameIgnoringAsciiCase(words.name, "engine") ? words.rest : command, aliases);
+    return connectsInAnyBuild(sameIgnoringAsciiCase(words.name, "engine") ? words.rest : command, aliases);
 }
 
 void collectMenuHits(std::string_view text, const std::vector<Item>& items, bool inMenu,
-                     const script::AliasTargets* aliases, std::vector<Hit>& hits) {
+                     const script::AliasSets* aliases, std::vector<Hit>& hits) {
     for (const Item& item : items) {
         if (!item.block) continue;
         const Item* command = inMenu ? keyvalues::find(item.children, "command") : nullptr;
@@ -687,7 +704,7 @@ std::vector<Hit> masterHits(const std::vector<Item>& items) {
 
 // A KeyValues file the game could not read either gives no hits: without
 // sure item boundaries, a removal could cut the file anywhere.
-std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const script::AliasTargets* aliases) {
+std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const script::AliasSets* aliases) {
     const auto items = keyvalues::parse(text);
     if (!items) return {};
     std::vector<Hit> hits;
@@ -699,9 +716,9 @@ std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const s
 
 // ---- the command menus ------------------------------------------------------
 
-std::optional<std::string> buttonConnects(const menu::Entry& entry, const script::AliasTargets* aliases) {
+std::optional<std::string> buttonConnects(const menu::Entry& entry, const script::AliasSets* aliases) {
     if (!entry.runs) return std::nullopt;
-    return script::connectIn(entry.command, aliases);
+    return connectsInAnyBuild(entry.command, aliases);
 }
 
 // A "retry" button is no ad: it names no server, it rejoins the one the
@@ -717,7 +734,7 @@ bool rejoins(const menu::Entry& entry) {
 // A sub-menu that holds nothing but buttons that connect or rejoin, one of
 // them to a server it names, is the hijack as a whole: taking its buttons
 // alone would leave an empty sub-menu (or one of a lone "retry") behind.
-bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases, bool& namesServer) {
+bool onlyConnects(const menu::Entry& subMenu, const script::AliasSets* aliases, bool& namesServer) {
     if (!subMenu.closed || subMenu.children.empty()) return false;
     for (const menu::Entry& entry : subMenu.children) {
         if (entry.subMenu) {
@@ -730,12 +747,12 @@ bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliase
     return true;
 }
 
-bool everyButtonConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
+bool everyButtonConnects(const menu::Entry& subMenu, const script::AliasSets* aliases) {
     bool namesServer = false;
     return onlyConnects(subMenu, aliases, namesServer) && namesServer;
 }
 
-std::string firstTarget(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
+std::string firstTarget(const menu::Entry& subMenu, const script::AliasSets* aliases) {
     for (const menu::Entry& entry : subMenu.children) {
         if (entry.subMenu) {
             std::string target = firstTarget(entry, aliases);
@@ -764,7 +781,7 @@ Hit menuEntryHit(std::string_view text, const menu::Entry& entry, std::string_vi
 }
 
 void collectCommandMenuHits(std::string_view text, const std::vector<menu::Entry>& entries,
-                            const script::AliasTargets* aliases, std::vector<Hit>& hits) {
+                            const script::AliasSets* aliases, std::vector<Hit>& hits) {
     for (const menu::Entry& entry : entries) {
         if (entry.subMenu) {
             if (everyButtonConnects(entry, aliases)) hits.push_back(menuEntryHit(text, entry, firstTarget(entry, aliases)));
@@ -787,7 +804,7 @@ void prepareRules() {
     ourMasters();
 }
 
-std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases,
+std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasSets* aliases,
                           std::size_t bufferBefore) {
     const std::string_view text = textOf(file);
     switch (format) {

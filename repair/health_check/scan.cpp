@@ -347,7 +347,7 @@ private:
             c.tokens[1].value == dead.hit.key)
             return reader.connectOf(c) ? Fate::Stays : Fate::Undone;
         for (const std::string& name : reader.callsOf(c))
-            if (aliases_.find(name) != aliases_.end()) return Fate::MayRun;
+            if (aliases_.defines(name)) return Fate::MayRun;
         return Fate::Stays;
     }
 
@@ -424,7 +424,8 @@ private:
         for (const script::HighBytes tokenizer : {script::HighBytes::EndAWord, script::HighBytes::ContinueIt}) {
             if (tokenizer == script::HighBytes::ContinueIt && !twoTokenizers) break;
             for (const script::LongCommands cut : {script::LongCommands::RestRuns, script::LongCommands::RestDropped}) {
-                const script::Reader reader(text, &aliases_, file.origin.bufferBefore, true, tokenizer, cut);
+                const script::Reader reader(text, &aliases_.of(tokenizer, cut), file.origin.bufferBefore, true,
+                                            tokenizer, cut);
                 const auto& commands = reader.commands();
                 const auto cutsOne = [](const script::Command& c) { return c.ends == script::End::Overlong; };
                 if (cut == script::LongCommands::RestDropped && std::none_of(commands.begin(), commands.end(), cutsOne))
@@ -470,7 +471,10 @@ private:
     // the buffer holds, so nothing of valve.rc's rest comes after its binds.
     void dropUndoneAtStart() {
         const Reading* rc = scriptRead("valve.rc");
-        if (!rc) return;
+        // Builds that read some alias otherwise may take a replacing bind or
+        // alias for a connect where others do not: the order is followed
+        // where every build reads the aliases alike.
+        if (!rc || aliases_.joiningDiffers || aliases_.droppingDiffers) return;
         const auto isExec = [](const script::Command& c) {
             return c.tokens.size() == 2 && sameIgnoringAsciiCase(c.tokens[0].value, "exec");
         };
@@ -509,7 +513,7 @@ private:
             for (const Reading* child = &*own; child != rc; ++depth) {
                 const Reading* parent = depth < kDeepest ? readingOf(child->origin.ranBy) : nullptr;
                 if (!parent) return false;
-                const script::Reader& reader = callers[depth].emplace(health::textOf(parent->content), &aliases_,
+                const script::Reader& reader = callers[depth].emplace(health::textOf(parent->content), &aliases_.usual,
                                                                       parent->origin.bufferBefore, false);
                 const auto& run = reader.commands();
                 const auto execsIt = [&](const script::Command& c) {
@@ -665,7 +669,7 @@ private:
         Finding row;
     };
     std::vector<Pending> pending_;
-    script::AliasTargets aliases_;  // every script's aliases
+    script::AliasSets aliases_;  // every script's aliases, per build
 };
 
 }  // namespace

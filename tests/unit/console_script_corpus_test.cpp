@@ -580,14 +580,14 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         const std::string other = corpus.script(), script = corpus.script();
         SCOPED_TRACE("pair " + std::to_string(n) + ": " + other + " | " + script);
         const Bytes file = bytesOf(script);
-        const script::AliasTargets both = script::aliasesOf({other, script});
+        const script::AliasSets both = script::aliasesOf({other, script});
         const std::vector<Hit> hits = findHits(FileFormat::Config, file, &both);
         ASSERT_EQ(readerFindings(script, hits), modelFindings({other, script}, script))
             << around(script, readerFindings(script, hits), modelFindings({other, script}, script));
         throughTheOther += readerFindings(script, hits).size() - readerFindings(script, findHits(FileFormat::Config, file)).size();
 
         const std::string cleaned = textOf(withoutHits(file, hits));
-        const script::AliasTargets after = script::aliasesOf({other, cleaned});
+        const script::AliasSets after = script::aliasesOf({other, cleaned});
         EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned), &after).empty())
             << ::testing::PrintToString(other) << "\n" << ::testing::PrintToString(script) << "\n"
             << ::testing::PrintToString(cleaned);

@@ -202,6 +202,21 @@ TEST(EngineRules, AScriptBeyondTheReadersWorkIsNotCalledClean) {
     EXPECT_EQ(hits[1].content, "connect 1.2.3.4");
 }
 
+// Each build runs the aliases its own reading defines. Where a byte from
+// 0x80 up ends a word, "go" connects and "alias n<GBK>m go" defines "n",
+// running "m go"; in 6152 "go" is one unknown word and "n<GBK>m" runs
+// "go": no build connects through the second script.
+TEST(EngineRules, EachBuildRunsTheAliasesItReads) {
+    const std::string defines = "alias go connect" GBK_AD "1.2.3.4\n", calls = "alias n" GBK_AD "m go\n";
+    const std::string binds = "bind F2 go\n";
+    const script::AliasSets aliases = script::aliasesOf({defines, calls, binds});
+    EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(calls), &aliases).empty());
+    // A script read alike everywhere still says which build runs it.
+    const std::vector<Hit> hits = findHits(FileFormat::Config, bytesOf(binds), &aliases);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_TRUE(hits[0].twoTokenizers && hits[0].runsWhereHighBytesEnd && !hits[0].runsWhereHighBytesJoin);
+}
+
 TEST(EngineRules, InetAddrReadsEveryFormOfAnAddress) {
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"127.1", 0x7F000001},   {"0x7f000001", 0x7F000001}, {"0300.0250.1.5", 0xC0A80105},

@@ -37,8 +37,9 @@
 // whose text (the arguments after the name, joined with one space, as the
 // game joins them) holds a command that connects; or when it names an alias
 // that connects. The game keeps one set of aliases for every script it runs:
-// given the aliases of the other scripts (aliasesOf), an alias one file
-// defines counts where another file names it. So these all connect:
+// given the aliases of the other scripts (aliasesOf, one set per way the
+// builds read them), an alias one file defines counts where another file
+// names it. So these all connect:
 //        bind F2 "connect" "1.2.3.4:27015"   (the key runs "connect 1.2.3.4:27015")
 //        alias go "connect 1.2.3.4"; bind F3 go
 //        alias a "alias b connect 1.2.3.4"   (running a defines b, which connects)
@@ -186,7 +187,20 @@ using AliasTargets = std::map<std::string, std::optional<std::string>, std::less
 // An alias defined twice connects when either definition does (which one
 // the game keeps depends on the order it runs them).
 // A script that can reach the line-by-line reading counts with both.
-AliasTargets aliasesOf(const std::vector<std::string_view>& scripts);
+// Each build runs the aliases its own reading defines: where a tokenizer or
+// a buffer reads the scripts otherwise, it has a set of its own.
+struct AliasSets {
+    AliasTargets usual;     // a byte from 0x80 up ends a word; a long command's rest runs
+    AliasTargets joining;   // build 6152's tokenizer (HighBytes::ContinueIt), where it reads otherwise
+    AliasTargets dropping;  // the client rebuild's buffer (LongCommands::RestDropped), the same
+    bool joiningDiffers = false, droppingDiffers = false;
+
+    // The set of the build that reads so.
+    const AliasTargets& of(HighBytes highBytes, LongCommands longCommands) const;
+    // Whether some build knows `name` (lower case) as an alias.
+    bool defines(std::string_view name) const;
+};
+AliasSets aliasesOf(const std::vector<std::string_view>& scripts);
 
 // What a script connects to when it runs: the address of its first command
 // that connects; nullopt when nothing in it connects. Commands a script merely carries as
