@@ -519,8 +519,8 @@ std::vector<Hit> scriptHits(std::string_view text, const script::AliasSets* alia
     const auto& commands = reader.commands();
     if (std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.ends == script::End::Overlong; }) ||
         (aliases && aliases->droppingDiffers)) {
-        dropping.emplace(text, setOf(script::HighBytes::EndAWord, script::LongCommands::RestDropped), bufferBefore, true,
-                         script::HighBytes::EndAWord, script::LongCommands::RestDropped);
+        dropping.emplace(text, setOf(script::HighBytes::EndAWord, script::LongCommands::RestDropped), bufferBefore,
+                         true, script::HighBytes::EndAWord, script::LongCommands::RestDropped);
         for (ScriptHit& hit : found) hit.hit.runsWhereRestDropped = false;
         std::vector<ScriptHit> more;
         for (ScriptHit& hit : readerHits(text, *dropping)) {

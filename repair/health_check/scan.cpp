@@ -431,9 +431,8 @@ private:
                 if (cut == script::LongCommands::RestDropped && std::none_of(commands.begin(), commands.end(), cutsOne))
                     break;
                 const auto firstFrom = [&](const std::vector<script::Command>& list) {
-                    return static_cast<std::size_t>(
-                        std::find_if(list.begin(), list.end(), [&](const script::Command& c) { return c.begin >= from; }) -
-                        list.begin());
+                    const auto at = [&](const script::Command& c) { return c.begin >= from; };
+                    return static_cast<std::size_t>(std::find_if(list.begin(), list.end(), at) - list.begin());
                 };
                 RunOrder usual = after;
                 usual.push_back({&reader, &commands, firstFrom(commands), commands.size(), false});
@@ -525,13 +524,14 @@ private:
                 const auto at = std::find_if(run.begin(), run.end(), [&](const script::Command& c) {
                     return isExec(c) && names(c.tokens[1].value, child->relative);
                 });
-                if (!readAlike(reader, *parent) || at == run.end() || std::count_if(run.begin(), run.end(), execsIt) != 1 ||
+                if (!readAlike(reader, *parent) || at == run.end() ||
+                    std::count_if(run.begin(), run.end(), execsIt) != 1 ||
                     std::count_if(execs_.begin(), execs_.end(), [&](const std::pair<std::string, Origin>& e) {
                         return names(e.first, child->relative);
                     }) != 1)
                     return false;
-                order[kDeepest - 1 - depth] = {&reader, &run, static_cast<std::size_t>(at - run.begin()) + 1, run.size(),
-                                               false};
+                const auto after = static_cast<std::size_t>(at - run.begin()) + 1;
+                order[kDeepest - 1 - depth] = {&reader, &run, after, run.size(), false};
                 child = parent;
             }
             order.erase(order.begin(), order.end() - static_cast<std::ptrdiff_t>(depth));

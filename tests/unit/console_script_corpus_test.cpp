@@ -12,6 +12,9 @@
 // build 6152's tokenizer, whose words go on over a byte from 0x80 up; and
 // the client rebuild's buffer, which drops the rest of a command past 1,023
 // bytes. A finding is a command either reading of any build runs.
+// And the order the game runs its scripts in at start: valve.rc, and every
+// script it execs, and those they exec, each in its place; a bind made there
+// and replaced later in that order is dead once the game has started.
 // The same corpus, read as config.cfg, holds the one change a cleaning makes
 // besides removing: a hijacked key's default bind put back; read in pairs,
 // the aliases one script defines and another runs.
@@ -26,7 +29,9 @@
 #include <tuple>
 #include <vector>
 
+#include "fake_platform.h"
 #include "repair/health_check/cleaning/default_binds.h"
+#include "repair/health_check/health_check.h"
 #include "repair/health_check/rules.h"
 
 namespace halvorn::health {
@@ -258,7 +263,8 @@ struct Model {
     }
 
     // A bind the same reading undoes later: the key bound again to what
-    // does not connect (a cleaning would take one that does), or unbound.
+    // does not connect (a cleaning would take one that does), unbound, or
+    // every key unbound.
     bool undone(const std::vector<ModelCommand>& reading, std::size_t i) const {
         const std::vector<std::string>& bind = reading[i].argv;
         if (lower(bind[0]) != "bind" || bind.size() != 3 || !isKey(bind[1])) return false;
@@ -271,6 +277,7 @@ struct Model {
                 !connects(later, 0, visited))
                 return true;
             if (name == "unbind" && later.size() == 2 && sameKey(later[1], bind[1])) return true;
+            if (name == "unbindall") return true;
         }
         return false;
     }
@@ -594,6 +601,154 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         EXPECT_TRUE(modelFindings({other, cleaned}, cleaned).empty());
     }
     EXPECT_GT(throughTheOther, 20u) << "the pairs hold hijacks that need the other script's aliases";
+}
+
+// ---- the run order at start ----------------------------------------------------
+
+// A game tree: valve.rc, config.cfg and four scripts s0..s3 in cstrike, each
+// read at once by every build (small, no byte from 0x80 up, no long
+// command), s<n> exec'ing only scripts of a higher number.
+struct Tree {
+    std::string valveRc, config;
+    std::string scripts[4];
+};
+
+Tree treeOf(std::mt19937& random) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    Tree tree;
+    for (std::size_t n = 2 + pick(4); n > 0; --n) {
+        const char* const lines[] = {"exec config.cfg", "unbind F2", "echo hi"};
+        const std::size_t which = pick(7);
+        tree.valveRc += (which < 4 ? "exec s" + std::to_string(which) + ".cfg" : std::string(lines[which - 4])) + "\n";
+    }
+    tree.config = std::string(pick(2) ? "unbindall\n" : "") + (pick(2) ? "bind F3 \"+attack\"\n" : "");
+    for (std::size_t i = 0; i < 4; ++i) {
+        bool execs = false;
+        for (std::size_t n = 1 + pick(5); n > 0; --n) {
+            const char* const lines[] = {"bind F2 \"connect 1.2.3.4\"", "bind F3 \"connect 5.6.7.8\"",
+                                         "bind f2 \"+jump\"",           "bind F3 \"connect 9.9.9.9\"",
+                                         "unbind F3",                   "unbindall",
+                                         "echo hi"};
+            const std::size_t which = pick(8);
+            if (which == 7 && i < 3 && !execs) {
+                execs = true;  // one exec each: the order stays a few dozen scripts long
+                tree.scripts[i] += "exec s" + std::to_string(i + 1 + pick(3 - i)) + ".cfg\n";
+            } else {
+                tree.scripts[i] += std::string(lines[which % 7]) + "\n";
+            }
+        }
+    }
+    return tree;
+}
+
+// The game's start, plainly: every command of valve.rc in turn, an exec
+// running the named script's commands in its place (the buffer before the
+// next command). `file`: 4 valve.rc, 5 config.cfg, else s<file>.
+struct Step {
+    int file;
+    std::size_t at;
+    std::vector<std::string> argv;
+};
+
+const std::string& textOfFile(const Tree& tree, int file) {
+    return file == 4 ? tree.valveRc : file == 5 ? tree.config : tree.scripts[file];
+}
+
+void runAtStart(const Tree& tree, int file, std::vector<Step>& steps) {
+    for (ModelCommand& command : runBuffer(textOfFile(tree, file))) {
+        const std::vector<std::string>& argv = command.argv;
+        if (argv.size() == 2 && lower(argv[0]) == "exec") {
+            if (argv[1] == "config.cfg") runAtStart(tree, 5, steps);
+            else runAtStart(tree, argv[1][1] - '0', steps);
+            continue;
+        }
+        if (!argv.empty()) steps.push_back({file, command.firstToken, std::move(command.argv)});
+    }
+}
+
+// Whether a command undoes a bind of `key`: the key bound again to what does
+// not connect, unbound, or every key unbound.
+bool undoes(const std::vector<std::string>& argv, const std::string& key) {
+    const std::string name = lower(argv[0]);
+    if (name == "unbindall") return true;
+    if (name == "unbind") return argv.size() == 2 && sameKey(argv[1], key);
+    std::set<std::string> visited;
+    return name == "bind" && argv.size() == 3 && isKey(argv[1]) && sameKey(argv[1], key) &&
+           !Model({}, false, false).connects(argv, 0, visited);
+}
+
+TEST(ConsoleScriptCorpus, ABindReplacedLaterInTheOrderTheGameStartsInIsDead) {
+    std::mt19937 random(20261215);
+    std::size_t deadSeen = 0, deadDeepSeen = 0;
+    for (int n = 0; n < 300; ++n) {
+        const Tree tree = treeOf(random);
+        const std::string names[] = {"cstrike\\s0.cfg", "cstrike\\s1.cfg", "cstrike\\s2.cfg", "cstrike\\s3.cfg",
+                                     "valve\\valve.rc", "cstrike\\config.cfg"};
+        std::string shown;
+        for (int f = 0; f < 6; ++f) shown += names[f] + ":\n" + textOfFile(tree, f);
+        SCOPED_TRACE("tree " + std::to_string(n) + "\n" + shown);
+        testing::FakePlatform disk;
+        for (int f = 0; f < 6; ++f)
+            disk.files["D:\\CS16\\" + names[f]] = testing::FakePlatform::bytes(textOfFile(tree, f));
+        const Scan scan = scanGameFolder(disk, "D:\\CS16");
+        std::set<std::pair<std::string, std::size_t>> scanned;
+        for (const Finding& f : scan.findings)
+            for (int file = 0; file < 6; ++file)
+                if (f.file == names[file])
+                    scanned.insert({f.file, textOfFile(tree, file).find(f.hit.content, f.hit.begin)});
+
+        // The model: each file's own findings, and those the run order kills.
+        std::vector<Step> steps;
+        runAtStart(tree, 4, steps);
+        std::set<int> run{4, 5};  // read by the scan whether or not valve.rc runs them
+        for (const Step& step : steps) run.insert(step.file);
+        // A script exec'd by one command of all, by a caller so known: its
+        // place in the order is the scan's to know too.
+        int execsOf[6] = {0, 0, 0, 0, 0, 0}, callerOf[6] = {-1, -1, -1, -1, -1, -1};
+        for (int f = 0; f < 6; ++f)
+            for (const ModelCommand& command : runBuffer(textOfFile(tree, f)))
+                if (command.argv.size() == 2 && lower(command.argv[0]) == "exec") {
+                    const int target = command.argv[1] == "config.cfg" ? 5 : command.argv[1][1] - '0';
+                    ++execsOf[target];
+                    callerOf[target] = f;
+                }
+        const auto known = [&](int f) {
+            int depth = 0;
+            for (; f != 4; f = callerOf[f], ++depth)
+                if (f < 0 || f == 5 || execsOf[f] != 1 || depth > 8) return -1;
+            return depth;
+        };
+        for (int f : run) {
+            for (std::size_t at : Model({textOfFile(tree, f)}, false, false).findings(textOfFile(tree, f))) {
+                const auto last = std::find_if(steps.rbegin(), steps.rend(),
+                                               [&](const Step& s) { return s.file == f && s.at == at; });
+                const std::string key = last == steps.rend() ? std::string() : last->argv[1];
+                const bool dead = last != steps.rend() &&
+                                  std::any_of(steps.rbegin(), last, [&](const Step& s) { return undoes(s.argv, key); });
+                const bool found = scanned.count({names[f], at}) > 0;
+                SCOPED_TRACE(names[f] + " at " + std::to_string(at));
+                // Nothing the game keeps is missed; what the scan drops, the game drops too.
+                if (!dead) {
+                    EXPECT_TRUE(found);
+                }
+                if (known(f) >= 1) {
+                    EXPECT_EQ(found, !dead);
+                }
+                deadSeen += dead && !found;
+                deadDeepSeen += dead && !found && known(f) >= 2;
+            }
+        }
+        // And the scan finds nothing the files' own model does not.
+        for (const auto& [file, at] : scanned) {
+            bool inModel = false;
+            for (int f = 0; f < 6; ++f)
+                if (names[f] == file)
+                    inModel = Model({textOfFile(tree, f)}, false, false).findings(textOfFile(tree, f)).count(at) > 0;
+            EXPECT_TRUE(inModel) << file << " at " << at;
+        }
+    }
+    EXPECT_GT(deadSeen, 50u) << "the trees hold binds the run order kills";
+    EXPECT_GT(deadDeepSeen, 10u) << "and some made two execs or more from valve.rc";
 }
 
 }  // namespace

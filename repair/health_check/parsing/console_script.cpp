@@ -534,7 +534,8 @@ const AliasTargets& AliasSets::of(HighBytes highBytes, LongCommands longCommands
 }
 
 bool AliasSets::defines(std::string_view name) const {
-    return usual.find(name) != usual.end() || joining.find(name) != joining.end() || dropping.find(name) != dropping.end();
+    return usual.find(name) != usual.end() || joining.find(name) != joining.end() ||
+           dropping.find(name) != dropping.end();
 }
 
 AliasSets aliasesOf(const std::vector<std::string_view>& scripts) {
