@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include "platform/folder_paths.h"
 #include "model/texts.h"
@@ -414,22 +415,26 @@ private:
     // tokenizers, both cuts). Read at once, its commands run before what the
     // buffer holds; read line by line (ReHLDS Cmd_Exec_f: Cbuf_Execute()
     // before each line), what the buffer holds runs first, then its lines.
+    // `holdsTheBind`: the script that made the bind or alias; read line by
+    // line, what the buffer held ran before, and only its later lines (and
+    // what they run) come after.
     Fate fateInScript(const Finding& dead, const Reading& file, std::size_t from, const RunOrder& after,
-                      std::size_t& budget) const {
+                      std::size_t& budget, bool holdsTheBind = false) const {
         if (budget == 0) return Fate::Stays;
         --budget;
-        const std::string_view text = health::textOf(file.content);
-        const bool twoTokenizers = script::highBytesMatter(script::readPart(text));
+        const bool twoTokenizers = script::highBytesMatter(script::readPart(health::textOf(file.content)));
         Fate fate = Fate::Undone;
         for (const script::HighBytes tokenizer : {script::HighBytes::EndAWord, script::HighBytes::ContinueIt}) {
             if (tokenizer == script::HighBytes::ContinueIt && !twoTokenizers) break;
+            // The client rebuild's cut reads otherwise only a script that
+            // holds a command past the line buffer.
+            const auto& cutOnce = readerOf(file, tokenizer, script::LongCommands::RestRuns).commands();
+            const bool twoCuts = std::any_of(cutOnce.begin(), cutOnce.end(),
+                                             [](const script::Command& c) { return c.ends == script::End::Overlong; });
             for (const script::LongCommands cut : {script::LongCommands::RestRuns, script::LongCommands::RestDropped}) {
-                const script::Reader reader(text, &aliases_.of(tokenizer, cut), file.origin.bufferBefore, true,
-                                            tokenizer, cut);
+                if (cut == script::LongCommands::RestDropped && !twoCuts) break;
+                const script::Reader& reader = readerOf(file, tokenizer, cut);
                 const auto& commands = reader.commands();
-                const auto cutsOne = [](const script::Command& c) { return c.ends == script::End::Overlong; };
-                if (cut == script::LongCommands::RestDropped && std::none_of(commands.begin(), commands.end(), cutsOne))
-                    break;
                 const auto firstFrom = [&](const std::vector<script::Command>& list) {
                     const auto at = [&](const script::Command& c) { return c.begin >= from; };
                     return static_cast<std::size_t>(std::find_if(list.begin(), list.end(), at) - list.begin());
@@ -441,11 +446,12 @@ private:
                     // Below the buffer's stretches, above the lines of a
                     // script read so that runs it.
                     RunOrder byLine = after;
-                    const auto above = std::find_if(byLine.rbegin(), byLine.rend(), [](const Stretch& s) {
+                    const auto below = std::find_if(byLine.rbegin(), byLine.rend(), [](const Stretch& s) {
                                            return s.lines;
-                                       }).base();
+                                       }).base() - byLine.begin();
+                    if (holdsTheBind) byLine.erase(byLine.begin() + below, byLine.end());
                     const auto& lines = reader.lineCommands();
-                    byLine.insert(above, {&reader, &lines, firstFrom(lines), lines.size(), true});
+                    byLine.insert(byLine.begin() + below, {&reader, &lines, firstFrom(lines), lines.size(), true});
                     const Fate other = fateFrom(dead, std::move(byLine), budget);
                     if (other != Fate::Undone) here = other;
                 }
@@ -454,6 +460,17 @@ private:
             }
         }
         return fate;
+    }
+
+    // A script's reader for one build's reading, made once a scan: the run
+    // order goes through the same scripts for every finding.
+    const script::Reader& readerOf(const Reading& file, script::HighBytes tokenizer, script::LongCommands cut) const {
+        for (const CachedReader& cached : readers_)
+            if (cached.file == &file && cached.tokenizer == tokenizer && cached.cut == cut) return *cached.reader;
+        readers_.push_back({&file, tokenizer, cut,
+                            std::make_unique<script::Reader>(health::textOf(file.content), &aliases_.of(tokenizer, cut),
+                                                             file.origin.bufferBefore, true, tokenizer, cut)});
+        return *readers_.back().reader;
     }
 
     // The game runs valve.rc at start, and from there, one after another
@@ -467,7 +484,8 @@ private:
     // valve.rc, a script on the way there that builds read otherwise, the
     // script run some other way too, a bind or an alias that is part of a
     // chain) the finding stays. A script read line by line runs after what
-    // the buffer holds, so nothing of valve.rc's rest comes after its binds.
+    // the buffer holds, so nothing of valve.rc's rest comes after its binds:
+    // only its own later lines.
     void dropUndoneAtStart() {
         const Reading* rc = scriptRead("valve.rc");
         // Builds that read some alias otherwise may take a replacing bind or
@@ -499,8 +517,7 @@ private:
             const auto own = std::find_if(readings_.begin(), readings_.end(), [&](const Reading& r) {
                 return r.path == f.path && r.format == FileFormat::Config;
             });
-            if (own == readings_.end() || script::readsLineByLine(own->content.size(), own->origin.bufferBefore))
-                return false;
+            if (own == readings_.end()) return false;
             // The scripts that ran it, up to valve.rc: each run by one exec
             // of its caller's own, and by no other command anywhere (not in
             // a bind or an alias either).
@@ -536,7 +553,7 @@ private:
             }
             order.erase(order.begin(), order.end() - static_cast<std::ptrdiff_t>(depth));
             std::size_t budget = kExecsFollowed;
-            return fateInScript(f, *own, f.hit.end, order, budget) == Fate::Undone;
+            return fateInScript(f, *own, f.hit.end, order, budget, true) == Fate::Undone;
         };
         scan_.findings.erase(std::remove_if(scan_.findings.begin(), scan_.findings.end(), undone),
                              scan_.findings.end());
@@ -670,6 +687,13 @@ private:
     };
     std::vector<Pending> pending_;
     script::AliasSets aliases_;  // every script's aliases, per build
+    struct CachedReader {
+        const Reading* file;
+        script::HighBytes tokenizer;
+        script::LongCommands cut;
+        std::unique_ptr<script::Reader> reader;
+    };
+    mutable std::vector<CachedReader> readers_;  // readerOf
 };
 
 }  // namespace

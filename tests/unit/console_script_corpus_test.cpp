@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <set>
 #include <string>
@@ -137,9 +138,10 @@ std::vector<ModelCommand> runBuffer(const std::string& script, bool joins = fals
 
 // exec's line-by-line reading: COM_ParseLine's lines, each run through
 // the buffer on its own. Offsets stay those of the whole script.
-std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
+// COM_ParseLine's lines, each with its offset in the script.
+std::vector<std::pair<std::string, std::size_t>> parsedLines(const std::string& script) {
     const char* data = script.c_str();
-    std::vector<ModelCommand> commands;
+    std::vector<std::pair<std::string, std::size_t>> lines;
     std::size_t at = 0;
     while (data[at]) {
         std::string line;
@@ -150,12 +152,24 @@ std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
             ++at;
             c = static_cast<signed char>(data[at]);
         } while (c >= ' ' && line.size() < 1023);
-        for (ModelCommand& command : runBuffer(line, joins)) {
-            if (command.firstToken != std::string::npos) command.firstToken += start;
-            commands.push_back(std::move(command));
-        }
+        lines.emplace_back(std::move(line), start);
         while (data[at] && static_cast<signed char>(data[at]) < ' ' && data[at] != '\t') ++at;
     }
+    return lines;
+}
+
+// A line's commands as the buffer runs it; offsets those of the whole script.
+std::vector<ModelCommand> runLine(const std::pair<std::string, std::size_t>& line, bool joins) {
+    std::vector<ModelCommand> commands = runBuffer(line.first, joins);
+    for (ModelCommand& command : commands)
+        if (command.firstToken != std::string::npos) command.firstToken += line.second;
+    return commands;
+}
+
+std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
+    std::vector<ModelCommand> commands;
+    for (const auto& line : parsedLines(script))
+        for (ModelCommand& command : runLine(line, joins)) commands.push_back(std::move(command));
     return commands;
 }
 
@@ -606,11 +620,14 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
 // ---- the run order at start ----------------------------------------------------
 
 // A game tree: valve.rc, config.cfg and four scripts s0..s3 in cstrike, each
-// read at once by every build (small, no byte from 0x80 up, no long
-// command), s<n> exec'ing only scripts of a higher number.
+// read alike by every build (no byte from 0x80 up, no long command),
+// s<n> exec'ing only scripts of a higher number.
+// A script may be padded past the command buffer: exec reads it line by
+// line in the later builds, at once in the others.
 struct Tree {
     std::string valveRc, config;
     std::string scripts[4];
+    bool padded[4] = {false, false, false, false};
 };
 
 Tree treeOf(std::mt19937& random) {
@@ -629,21 +646,26 @@ Tree treeOf(std::mt19937& random) {
                                          "bind f2 \"+jump\"",           "bind F3 \"connect 9.9.9.9\"",
                                          "unbind F3",                   "unbindall",
                                          "echo hi"};
-            const std::size_t which = pick(8);
-            if (which == 7 && i < 3 && !execs) {
+            const std::size_t which = pick(10);
+            if (which >= 7 && i < 3 && !execs) {
                 execs = true;  // one exec each: the order stays a few dozen scripts long
                 tree.scripts[i] += "exec s" + std::to_string(i + 1 + pick(3 - i)) + ".cfg\n";
             } else {
                 tree.scripts[i] += std::string(lines[which % 7]) + "\n";
             }
         }
+        tree.padded[i] = pick(5) == 0;
+        while (tree.padded[i] && tree.scripts[i].size() < 16600) tree.scripts[i] += "// " + std::string(300, '.') + "\n";
     }
     return tree;
 }
 
-// The game's start, plainly: every command of valve.rc in turn, an exec
-// running the named script's commands in its place (the buffer before the
-// next command). `file`: 4 valve.rc, 5 config.cfg, else s<file>.
+// The game's start, plainly: the command buffer as a list of commands. An
+// exec of a script read at once puts its commands in front of what the
+// buffer holds; one read line by line runs what the buffer holds first,
+// then puts each line in front and runs the buffer (Cmd_Exec_f's loop).
+// `byLine`: the padded scripts this build reads line by line, by bit.
+// `file`: 4 valve.rc, 5 config.cfg, else s<file>.
 struct Step {
     int file;
     std::size_t at;
@@ -654,17 +676,38 @@ const std::string& textOfFile(const Tree& tree, int file) {
     return file == 4 ? tree.valveRc : file == 5 ? tree.config : tree.scripts[file];
 }
 
-void runAtStart(const Tree& tree, int file, std::vector<Step>& steps) {
-    for (ModelCommand& command : runBuffer(textOfFile(tree, file))) {
-        const std::vector<std::string>& argv = command.argv;
-        if (argv.size() == 2 && lower(argv[0]) == "exec") {
-            if (argv[1] == "config.cfg") runAtStart(tree, 5, steps);
-            else runAtStart(tree, argv[1][1] - '0', steps);
-            continue;
-        }
-        if (!argv.empty()) steps.push_back({file, command.firstToken, std::move(command.argv)});
+struct Start {
+    const Tree& tree;
+    unsigned byLine;
+    std::vector<Step> steps;  // every command run, in order, but the execs
+
+    static void putInFront(std::deque<Step>& buffer, int file, std::vector<ModelCommand> commands) {
+        for (std::size_t i = commands.size(); i-- > 0;)
+            buffer.push_front({file, commands[i].firstToken, std::move(commands[i].argv)});
     }
-}
+
+    void run(std::deque<Step>& buffer) {
+        while (!buffer.empty()) {
+            Step step = std::move(buffer.front());
+            buffer.pop_front();
+            const std::vector<std::string>& argv = step.argv;
+            if (argv.size() != 2 || lower(argv[0]) != "exec") {
+                if (!argv.empty()) steps.push_back(std::move(step));
+                continue;
+            }
+            const int file = argv[1] == "config.cfg" ? 5 : argv[1][1] - '0';
+            if (file < 4 && (byLine >> file & 1)) {
+                run(buffer);
+                for (const auto& line : parsedLines(tree.scripts[file])) {
+                    putInFront(buffer, file, runLine(line, false));
+                    run(buffer);
+                }
+            } else {
+                putInFront(buffer, file, runBuffer(textOfFile(tree, file)));
+            }
+        }
+    }
+};
 
 // Whether a command undoes a bind of `key`: the key bound again to what does
 // not connect, unbound, or every key unbound.
@@ -679,8 +722,8 @@ bool undoes(const std::vector<std::string>& argv, const std::string& key) {
 
 TEST(ConsoleScriptCorpus, ABindReplacedLaterInTheOrderTheGameStartsInIsDead) {
     std::mt19937 random(20261215);
-    std::size_t deadSeen = 0, deadDeepSeen = 0;
-    for (int n = 0; n < 300; ++n) {
+    std::size_t deadSeen = 0, deadDeepSeen = 0, orderDecides = 0;
+    for (int n = 0; n < 150; ++n) {
         const Tree tree = treeOf(random);
         const std::string names[] = {"cstrike\\s0.cfg", "cstrike\\s1.cfg", "cstrike\\s2.cfg", "cstrike\\s3.cfg",
                                      "valve\\valve.rc", "cstrike\\config.cfg"};
@@ -698,10 +741,20 @@ TEST(ConsoleScriptCorpus, ABindReplacedLaterInTheOrderTheGameStartsInIsDead) {
                     scanned.insert({f.file, textOfFile(tree, file).find(f.hit.content, f.hit.begin)});
 
         // The model: each file's own findings, and those the run order kills.
-        std::vector<Step> steps;
-        runAtStart(tree, 4, steps);
+        // Every build's start: each padded script read at once or line by line.
+        unsigned paddedBits = 0;
+        for (int f = 0; f < 4; ++f) paddedBits |= tree.padded[f] ? 1u << f : 0u;
+        std::vector<std::vector<Step>> starts;
+        for (unsigned byLine = 0; byLine < 16; ++byLine) {
+            if ((byLine & ~paddedBits) != 0) continue;
+            Start start{tree, byLine, {}};
+            std::deque<Step> buffer;
+            Start::putInFront(buffer, 4, runBuffer(tree.valveRc));
+            start.run(buffer);
+            starts.push_back(std::move(start.steps));
+        }
         std::set<int> run{4, 5};  // read by the scan whether or not valve.rc runs them
-        for (const Step& step : steps) run.insert(step.file);
+        for (const Step& step : starts[0]) run.insert(step.file);
         // A script exec'd by one command of all, by a caller so known: its
         // place in the order is the scan's to know too.
         int execsOf[6] = {0, 0, 0, 0, 0, 0}, callerOf[6] = {-1, -1, -1, -1, -1, -1};
@@ -712,19 +765,30 @@ TEST(ConsoleScriptCorpus, ABindReplacedLaterInTheOrderTheGameStartsInIsDead) {
                     ++execsOf[target];
                     callerOf[target] = f;
                 }
+        // (A script on the way there read line by line leaves it unknown to the scan.)
         const auto known = [&](int f) {
             int depth = 0;
             for (; f != 4; f = callerOf[f], ++depth)
-                if (f < 0 || f == 5 || execsOf[f] != 1 || depth > 8) return -1;
+                if (f < 0 || f == 5 || execsOf[f] != 1 || depth > 8 || (depth > 0 && tree.padded[f])) return -1;
             return depth;
         };
+        std::set<std::size_t> ownFindings[6];
+        for (int f = 0; f < 6; ++f) ownFindings[f] = Model({textOfFile(tree, f)}, false, false).findings(textOfFile(tree, f));
         for (int f : run) {
-            for (std::size_t at : Model({textOfFile(tree, f)}, false, false).findings(textOfFile(tree, f))) {
-                const auto last = std::find_if(steps.rbegin(), steps.rend(),
-                                               [&](const Step& s) { return s.file == f && s.at == at; });
-                const std::string key = last == steps.rend() ? std::string() : last->argv[1];
-                const bool dead = last != steps.rend() &&
-                                  std::any_of(steps.rbegin(), last, [&](const Step& s) { return undoes(s.argv, key); });
+            for (std::size_t at : ownFindings[f]) {
+                // Dead where every build's start undoes it after it last runs.
+                bool dead = true, deadInOne = false;
+                for (const std::vector<Step>& steps : starts) {
+                    const auto last = std::find_if(steps.rbegin(), steps.rend(),
+                                                   [&](const Step& s) { return s.file == f && s.at == at; });
+                    const std::string key = last == steps.rend() ? std::string() : last->argv[1];
+                    const bool here = last != steps.rend() && std::any_of(steps.rbegin(), last, [&](const Step& s) {
+                                          return undoes(s.argv, key);
+                                      });
+                    dead = dead && here;
+                    deadInOne = deadInOne || here;
+                }
+                orderDecides += deadInOne && !dead;
                 const bool found = scanned.count({names[f], at}) > 0;
                 SCOPED_TRACE(names[f] + " at " + std::to_string(at));
                 // Nothing the game keeps is missed; what the scan drops, the game drops too.
@@ -742,13 +806,13 @@ TEST(ConsoleScriptCorpus, ABindReplacedLaterInTheOrderTheGameStartsInIsDead) {
         for (const auto& [file, at] : scanned) {
             bool inModel = false;
             for (int f = 0; f < 6; ++f)
-                if (names[f] == file)
-                    inModel = Model({textOfFile(tree, f)}, false, false).findings(textOfFile(tree, f)).count(at) > 0;
+                if (names[f] == file) inModel = ownFindings[f].count(at) > 0;
             EXPECT_TRUE(inModel) << file << " at " << at;
         }
     }
     EXPECT_GT(deadSeen, 50u) << "the trees hold binds the run order kills";
     EXPECT_GT(deadDeepSeen, 10u) << "and some made two execs or more from valve.rc";
+    EXPECT_GT(orderDecides, 20u) << "and some whose fate the line-by-line order decides";
 }
 
 }  // namespace

@@ -347,6 +347,10 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
          "", {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, padding() + "alias go\n"},
         {"a script read line by line unbinds the key", first, "", {"cstrike\\userconfig.cfg"}, bind,
          padding() + "unbind F2\n"},
+        {"read line by line, a later line of its own runs a script that unbinds it", "exec language.cfg\n", "",
+         {"cstrike\\userconfig.cfg"}, bind + "exec deeper.cfg\n" + padding(), {}, "unbind F2\n"},
+        {"unbound only where a long command's rest runs", first, "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, bind, "echo " + std::string(1018, 'a') + "Xunbind F2\n"},
         // More than one exec deep, on either side.
         {"bind made two execs deep, before config.cfg", "exec language.cfg\nexec config.cfg\n", "unbindall\n",
          {"cstrike\\userconfig.cfg"}, "exec deeper.cfg\n", {}, bind},
