@@ -330,6 +330,34 @@ std::size_t endInUsualReading(const std::vector<script::Command>& usual, std::st
     return std::max(end, trimmedEnd(read, end, c.end));
 }
 
+// A hit of the line-by-line reading that lies inside a longer command of
+// the usual reading takes that whole command when the rest of it, without
+// the hit, would connect in either tokenizer: "bind F2<0x94>"connect
+// F2<0x94>"connect" "1.2.3.4" is a bind of five arguments (refused); without
+// its last line it is one of three that binds F2 to a connect.
+void wholeWhereTheRestWouldConnect(const script::Reader& reader, Hit& hit) {
+    const std::vector<script::Command>& usual = reader.commands();
+    const std::string_view read = reader.text();
+    const auto after = std::upper_bound(usual.begin(), usual.end(), hit.begin,
+                                        [](std::size_t at, const script::Command& c) { return at < c.begin; });
+    if (after == usual.begin()) return;
+    const script::Command& c = *std::prev(after);
+    if (c.tokens.empty() || hit.begin >= c.end || c.ends == script::End::Overlong || c.startsAfterCut) return;
+    const std::size_t begin = trimmedBegin(read, c.begin, c.end), end = trimmedEnd(read, begin, c.end);
+    if (hit.begin <= begin && hit.end >= end) return;
+    std::string rest(read.substr(begin, hit.begin > begin ? hit.begin - begin : 0));
+    if (hit.end < end) rest += read.substr(hit.end, end - hit.end);
+    for (const script::HighBytes tokenizer : {script::HighBytes::EndAWord, script::HighBytes::ContinueIt}) {
+        const script::Reader probe(rest, reader.elsewhere(), 0, false, tokenizer);
+        for (const script::Command& command : probe.commands()) {
+            if (!probe.connectOf(command)) continue;
+            hit.begin = std::min(hit.begin, begin);
+            hit.end = std::max(hit.end, end);
+            return;
+        }
+    }
+}
+
 // The hits of the line-by-line reading. Each command lies inside one
 // parsed line, which no byte of another line shares: it goes with the ';'
 // after it, or alone (a "//" comment after it stays); the bytes that ended
@@ -356,6 +384,7 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
             found.hit.end = trimmedEnd(read, tb, c.end);
         }
         found.hit.end = endInUsualReading(reader.commands(), read, found.hit.begin, found.hit.end);
+        wholeWhereTheRestWouldConnect(reader, found.hit);
         found.hit.runsWhole = false;
         found.hit.runsByLine = true;
         hits.push_back(std::move(found));

@@ -83,6 +83,11 @@ std::vector<Case> cases() {
          {{S, "connect 1.2.3.4", "", false, true, 0}}, pad + "// ad\r\r\n"},
         {"bytes after a NUL count for the size", "// " GBK_AD "connect 1.2.3.4\n" + std::string(1, '\0') + pad,
          {{S, "connect 1.2.3.4", "", false, true, 0}}, "// " GBK_AD "\n" + std::string(1, '\0') + pad},
+        // Without the hit, the rest of the command would be a bind of three
+        // arguments: the whole refused bind goes.
+        {"a cleaning never turns a refused bind into one that takes",
+         pad + "bind F2\x94\"connect F2\x94\"connect\" \"1.2.3.4\"\n",
+         {{S, "\"connect\" \"1.2.3.4\"", "", false, true, 0}}, pad + "\n"},
         {"a connect both readings run is one hit", pad + "connect 1.2.3.4\n",
          {{S, "connect 1.2.3.4", "", true, true, 0}}, pad},
         {"a small file is read at once only", "// " GBK_AD "connect 1.2.3.4\n//\tconnect 5.6.7.8\n", {}, ""},

@@ -225,6 +225,8 @@ public:
                     LongCommands longCommands = LongCommands::RestRuns);
 
     std::string_view text() const { return text_; }
+    // The aliases of the other scripts it was given.
+    const AliasTargets* elsewhere() const { return elsewhere_; }
     const std::vector<Command>& commands() const { return commands_; }
     // The line-by-line reading's commands; empty when the file cannot reach it.
     const std::vector<Command>& lineCommands() const { return lineCommands_; }
