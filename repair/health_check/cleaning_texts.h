@@ -30,6 +30,9 @@ inline constexpr const char* runsOnlyWhereHighBytesJoin = "（在把紧跟在词
 // bytes, and those that drop it.
 inline constexpr const char* runsOnlyWhereRestRuns = "（在接着执行超长命令剩余部分的游戏版本里会执行）";
 inline constexpr const char* runsOnlyWhereRestDropped = "（在丢弃超长命令剩余部分的游戏版本里会执行）";
+// And for a script the game runs by a name (upper-case extension, more
+// than one dot) that some builds' exec refuses.
+inline constexpr const char* runsOnlyWhereExecNameTaken = "（在接受大写扩展名或带多个点的 exec 文件名的游戏版本里会执行）";
 // After the explanation of a chain of aliases listed as one row.
 inline constexpr const char* sameHijackLead = "（同一处劫持还包括第 ";
 inline constexpr const char* sameHijackTail = " 行）";

@@ -330,6 +330,34 @@ std::size_t endInUsualReading(const std::vector<script::Command>& usual, std::st
     return std::max(end, trimmedEnd(read, end, c.end));
 }
 
+// A hit of the line-by-line reading that lies inside a longer command of
+// the usual reading takes that whole command when the rest of it, without
+// the hit, would connect in either tokenizer: "bind F2<0x94>"connect
+// F2<0x94>"connect" "1.2.3.4" is a bind of five arguments (refused); without
+// its last line it is one of three that binds F2 to a connect.
+void wholeWhereTheRestWouldConnect(const script::Reader& reader, Hit& hit) {
+    const std::vector<script::Command>& usual = reader.commands();
+    const std::string_view read = reader.text();
+    const auto after = std::upper_bound(usual.begin(), usual.end(), hit.begin,
+                                        [](std::size_t at, const script::Command& c) { return at < c.begin; });
+    if (after == usual.begin()) return;
+    const script::Command& c = *std::prev(after);
+    if (c.tokens.empty() || hit.begin >= c.end || c.ends == script::End::Overlong || c.startsAfterCut) return;
+    const std::size_t begin = trimmedBegin(read, c.begin, c.end), end = trimmedEnd(read, begin, c.end);
+    if (hit.begin <= begin && hit.end >= end) return;
+    std::string rest(read.substr(begin, hit.begin > begin ? hit.begin - begin : 0));
+    if (hit.end < end) rest += read.substr(hit.end, end - hit.end);
+    for (const script::HighBytes tokenizer : {script::HighBytes::EndAWord, script::HighBytes::ContinueIt}) {
+        const script::Reader probe(rest, reader.elsewhere(), 0, false, tokenizer);
+        for (const script::Command& command : probe.commands()) {
+            if (!probe.connectOf(command)) continue;
+            hit.begin = std::min(hit.begin, begin);
+            hit.end = std::max(hit.end, end);
+            return;
+        }
+    }
+}
+
 // The hits of the line-by-line reading. Each command lies inside one
 // parsed line, which no byte of another line shares: it goes with the ';'
 // after it, or alone (a "//" comment after it stays); the bytes that ended
@@ -356,6 +384,7 @@ std::vector<ScriptHit> lineHits(const script::Reader& reader) {
             found.hit.end = trimmedEnd(read, tb, c.end);
         }
         found.hit.end = endInUsualReading(reader.commands(), read, found.hit.begin, found.hit.end);
+        wholeWhereTheRestWouldConnect(reader, found.hit);
         found.hit.runsWhole = false;
         found.hit.runsByLine = true;
         hits.push_back(std::move(found));
@@ -494,14 +523,20 @@ std::vector<ScriptHit> readerHits(std::string_view text, const script::Reader& r
     return found;
 }
 
-std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* aliases, std::size_t bufferBefore) {
-    const script::Reader reader(text, aliases, bufferBefore);
+std::vector<Hit> scriptHits(std::string_view text, const script::AliasSets* aliases, std::size_t bufferBefore) {
+    // Each build's reading with the aliases that build reads.
+    const auto setOf = [aliases](script::HighBytes highBytes, script::LongCommands longCommands) {
+        return aliases ? &aliases->of(highBytes, longCommands) : nullptr;
+    };
+    const script::Reader reader(text, setOf(script::HighBytes::EndAWord, script::LongCommands::RestRuns), bufferBefore);
     std::vector<ScriptHit> found = readerHits(text, reader);
     // Where a byte from 0x80 up follows a word's byte, build 6152 reads the
     // words otherwise (script::HighBytes): what it runs counts too.
     std::optional<script::Reader> joining;
-    if (script::highBytesMatter(script::readPart(text))) {
-        joining.emplace(text, aliases, bufferBefore, true, script::HighBytes::ContinueIt);
+    // (or where its aliases differ, defined so in another script).
+    if (script::highBytesMatter(script::readPart(text)) || (aliases && aliases->joiningDiffers)) {
+        joining.emplace(text, setOf(script::HighBytes::ContinueIt, script::LongCommands::RestRuns), bufferBefore, true,
+                        script::HighBytes::ContinueIt);
         std::vector<ScriptHit> more = readerHits(text, *joining);
         for (ScriptHit& hit : found) hit.hit.runsWhereHighBytesJoin = false;
         for (ScriptHit& hit : more) hit.hit.runsWhereHighBytesEnd = false;
@@ -511,8 +546,10 @@ std::vector<Hit> scriptHits(std::string_view text, const script::AliasTargets* a
     // rest where the others run it (script::LongCommands).
     std::optional<script::Reader> dropping;
     const auto& commands = reader.commands();
-    if (std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.ends == script::End::Overlong; })) {
-        dropping.emplace(text, aliases, bufferBefore, true, script::HighBytes::EndAWord, script::LongCommands::RestDropped);
+    if (std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.ends == script::End::Overlong; }) ||
+        (aliases && aliases->droppingDiffers)) {
+        dropping.emplace(text, setOf(script::HighBytes::EndAWord, script::LongCommands::RestDropped), bufferBefore,
+                         true, script::HighBytes::EndAWord, script::LongCommands::RestDropped);
         for (ScriptHit& hit : found) hit.hit.runsWhereRestDropped = false;
         std::vector<ScriptHit> more;
         for (ScriptHit& hit : readerHits(text, *dropping)) {
@@ -564,13 +601,22 @@ Hit blockHit(HijackKind kind, std::string_view text, const Item& block, const It
 
 // A menu item's command is a menu action ("OpenServerBrowser") or, after
 // "engine", console script the game runs.
-std::optional<std::string> menuCommandConnects(std::string_view command, const script::AliasTargets* aliases) {
+// What a command connects to in any build: each with the aliases it reads.
+std::optional<std::string> connectsInAnyBuild(std::string_view command, const script::AliasSets* aliases) {
+    if (!aliases) return script::connectIn(command);
+    std::optional<std::string> found = script::connectIn(command, &aliases->usual);
+    if (!found && aliases->joiningDiffers) found = script::connectIn(command, &aliases->joining);
+    if (!found && aliases->droppingDiffers) found = script::connectIn(command, &aliases->dropping);
+    return found;
+}
+
+std::optional<std::string> menuCommandConnects(std::string_view command, const script::AliasSets* aliases) {
     const script::Words words = script::wordsOf(command);
-    return script::connectIn(sameIgnoringAsciiCase(words.name, "engine") ? words.rest : command, aliases);
+    return connectsInAnyBuild(sameIgnoringAsciiCase(words.name, "engine") ? words.rest : command, aliases);
 }
 
 void collectMenuHits(std::string_view text, const std::vector<Item>& items, bool inMenu,
-                     const script::AliasTargets* aliases, std::vector<Hit>& hits) {
+                     const script::AliasSets* aliases, std::vector<Hit>& hits) {
     for (const Item& item : items) {
         if (!item.block) continue;
         const Item* command = inMenu ? keyvalues::find(item.children, "command") : nullptr;
@@ -687,7 +733,7 @@ std::vector<Hit> masterHits(const std::vector<Item>& items) {
 
 // A KeyValues file the game could not read either gives no hits: without
 // sure item boundaries, a removal could cut the file anywhere.
-std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const script::AliasTargets* aliases) {
+std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const script::AliasSets* aliases) {
     const auto items = keyvalues::parse(text);
     if (!items) return {};
     std::vector<Hit> hits;
@@ -699,9 +745,9 @@ std::vector<Hit> keyValuesHits(FileFormat format, std::string_view text, const s
 
 // ---- the command menus ------------------------------------------------------
 
-std::optional<std::string> buttonConnects(const menu::Entry& entry, const script::AliasTargets* aliases) {
+std::optional<std::string> buttonConnects(const menu::Entry& entry, const script::AliasSets* aliases) {
     if (!entry.runs) return std::nullopt;
-    return script::connectIn(entry.command, aliases);
+    return connectsInAnyBuild(entry.command, aliases);
 }
 
 // A "retry" button is no ad: it names no server, it rejoins the one the
@@ -717,7 +763,7 @@ bool rejoins(const menu::Entry& entry) {
 // A sub-menu that holds nothing but buttons that connect or rejoin, one of
 // them to a server it names, is the hijack as a whole: taking its buttons
 // alone would leave an empty sub-menu (or one of a lone "retry") behind.
-bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases, bool& namesServer) {
+bool onlyConnects(const menu::Entry& subMenu, const script::AliasSets* aliases, bool& namesServer) {
     if (!subMenu.closed || subMenu.children.empty()) return false;
     for (const menu::Entry& entry : subMenu.children) {
         if (entry.subMenu) {
@@ -730,12 +776,12 @@ bool onlyConnects(const menu::Entry& subMenu, const script::AliasTargets* aliase
     return true;
 }
 
-bool everyButtonConnects(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
+bool everyButtonConnects(const menu::Entry& subMenu, const script::AliasSets* aliases) {
     bool namesServer = false;
     return onlyConnects(subMenu, aliases, namesServer) && namesServer;
 }
 
-std::string firstTarget(const menu::Entry& subMenu, const script::AliasTargets* aliases) {
+std::string firstTarget(const menu::Entry& subMenu, const script::AliasSets* aliases) {
     for (const menu::Entry& entry : subMenu.children) {
         if (entry.subMenu) {
             std::string target = firstTarget(entry, aliases);
@@ -764,7 +810,7 @@ Hit menuEntryHit(std::string_view text, const menu::Entry& entry, std::string_vi
 }
 
 void collectCommandMenuHits(std::string_view text, const std::vector<menu::Entry>& entries,
-                            const script::AliasTargets* aliases, std::vector<Hit>& hits) {
+                            const script::AliasSets* aliases, std::vector<Hit>& hits) {
     for (const menu::Entry& entry : entries) {
         if (entry.subMenu) {
             if (everyButtonConnects(entry, aliases)) hits.push_back(menuEntryHit(text, entry, firstTarget(entry, aliases)));
@@ -787,7 +833,7 @@ void prepareRules() {
     ourMasters();
 }
 
-std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases,
+std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasSets* aliases,
                           std::size_t bufferBefore) {
     const std::string_view text = textOf(file);
     switch (format) {

@@ -113,13 +113,14 @@ struct Hit {
 // gives nothing (no sure boundaries to cut at); a Module gives nothing
 // either: the scan turns the file's presence into a LoaderModule hit.
 // `aliases`: those the game's other scripts define (script::aliasesOf), so a
-// bind, an alias or a menu item that runs one of them is judged by it.
+// bind, an alias or a menu item that runs one of them is judged by it, each
+// build's reading by the aliases that build reads.
 // `bufferBefore`: for a script, the most bytes that may stand in the game's
 // command buffer when it runs (script::Reader); with the file's size it
 // decides whether the line-by-line reading counts too. A script whose
 // aliases nest beyond what the reader follows gives an Unchecked hit (not
 // cleanable) besides what it found.
-std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasTargets* aliases = nullptr,
+std::vector<Hit> findHits(FileFormat format, const Bytes& file, const script::AliasSets* aliases = nullptr,
                           std::size_t bufferBefore = 0);
 
 // The file without the given hits' ranges (and their parts'), each replaced

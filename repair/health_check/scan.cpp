@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include "platform/folder_paths.h"
 #include "model/texts.h"
@@ -43,6 +44,9 @@ struct Origin {
     // The most bytes that may stand in the game's command buffer when it
     // runs (script::Reader): whether it may be read line by line.
     std::size_t bufferBefore = 0;
+    // Reached only through an exec name some builds refuse
+    // (script::everyBuildOpens): only the others run it.
+    bool someBuildsRefuse = false;
 };
 
 class Scanner {
@@ -71,6 +75,7 @@ public:
                 for (const std::string& relative : expanded(pattern))
                     scanBoth(relative, rule.format, Origin{{}, runTimeOf(relative), {}});
         followExecs();
+        settleRefusedNames();
         // Judged once every script is read: the game keeps one set of
         // aliases, so one file's alias counts where another file runs it.
         std::vector<std::string_view> scripts;
@@ -177,6 +182,28 @@ private:
         }
     }
 
+    // A script first reached through a name some builds refuse may be run
+    // by a name every build opens too, or by a script so reached: settled
+    // once every exec is known, to a fixed point (a few scripts).
+    void settleRefusedNames() {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (Reading& reading : readings_) {
+                if (!reading.origin.someBuildsRefuse) continue;
+                for (const auto& [name, origin] : execs_) {
+                    const Reading* opened = script::everyBuildOpens(name) ? scriptRead(name) : nullptr;
+                    const Reading* caller = readingOf(origin.ranBy);
+                    if (!opened || !sameIgnoringAsciiCase(opened->relative, reading.relative) || !caller ||
+                        caller->origin.someBuildsRefuse)
+                        continue;
+                    reading.origin.someBuildsRefuse = false;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+
     // A file read already (a startup script the rules name, exec'd by
     // valve.rc too) may stand behind more of the buffer when an exec runs it.
     void raiseBufferBefore(const std::string& path, const std::optional<std::string>& twin, std::size_t bufferBefore) {
@@ -192,6 +219,7 @@ private:
             Origin origin = parent;
             origin.ranBy = relative;
             origin.bufferBefore = exec.bufferBefore;
+            origin.someBuildsRefuse = parent.someBuildsRefuse || !script::everyBuildOpens(exec.name);
             if (exec.by != script::Reader::Exec::By::Script) {
                 origin.when = exec.by == script::Reader::Exec::By::Bind ? RunTime::OnKey : RunTime::OnAlias;
                 origin.trigger = exec.key;
@@ -278,15 +306,20 @@ private:
 
     // The script the game opens for an exec of `name`, as read.
     const Reading* scriptRead(std::string_view name) const {
-        for (const std::string& relative : script::execCandidates(name)) {
-            const Reading* found = nullptr;
-            for (const Reading& reading : readings_)
-                if (reading.format == FileFormat::Config && sameIgnoringAsciiCase(reading.relative, relative) &&
-                    (!found || reading.copy))
-                    found = &reading;
-            if (found) return found;
-        }
+        for (const std::string& relative : script::execCandidates(name))
+            if (const Reading* found = readingOf(relative)) return found;
         return nullptr;
+    }
+
+    // The script read at `relative`: its VirtualStore copy, which the game
+    // opens first, when there is one.
+    const Reading* readingOf(std::string_view relative) const {
+        const Reading* found = nullptr;
+        for (const Reading& reading : readings_)
+            if (reading.format == FileFormat::Config && sameIgnoringAsciiCase(reading.relative, relative) &&
+                (!found || reading.copy))
+                found = &reading;
+        return found;
     }
 
     // What a command does to a finding's bind or alias that may be dead:
@@ -315,58 +348,150 @@ private:
             c.tokens[1].value == dead.hit.key)
             return reader.connectOf(c) ? Fate::Stays : Fate::Undone;
         for (const std::string& name : reader.callsOf(c))
-            if (aliases_.find(name) != aliases_.end()) return Fate::MayRun;
+            if (aliases_.defines(name)) return Fate::MayRun;
         return Fate::Stays;
     }
 
-    // The fate of a finding's bind or alias in a script the game runs, from
-    // the byte `from` on: undone only where every reading of it (both
-    // tokenizers, both cuts, line by line where it may be read so) undoes it
-    // before anything may run it.
-    Fate fateIn(const Finding& dead, const Reading& file, std::size_t from) const {
-        const script::HighBytes tokenizers[] = {script::HighBytes::EndAWord, script::HighBytes::ContinueIt};
-        const script::LongCommands cuts[] = {script::LongCommands::RestRuns, script::LongCommands::RestDropped};
-        Fate fate = Fate::Undone;
-        for (const script::HighBytes tokenizer : tokenizers) {
-            for (const script::LongCommands cut : cuts) {
-                const script::Reader reader(health::textOf(file.content), &aliases_, file.origin.bufferBefore, true,
-                                            tokenizer, cut);
-                for (const std::vector<script::Command>* commands : {&reader.commands(), &reader.lineCommands()}) {
-                    if (commands == &reader.lineCommands() && !reader.readsLineByLine()) continue;
-                    Fate here = Fate::Stays;
-                    for (const script::Command& c : *commands)
-                        if (c.begin >= from && (here = fateOf(dead, reader, c)) != Fate::Stays) break;
-                    if (here == Fate::MayRun) return Fate::MayRun;
-                    if (here == Fate::Stays) fate = Fate::Stays;
+    // What is still to run at start, the next at the back: stretches of the
+    // scripts' commands standing in the command buffer, and below them the
+    // lines an exec has yet to hand over one by one (`lines`).
+    struct Stretch {
+        const script::Reader* reader;
+        const std::vector<script::Command>* commands;
+        std::size_t from, to;
+        bool lines;
+    };
+    using RunOrder = std::vector<Stretch>;
+    // The scripts a finding's fate is followed through: real start-up
+    // orders are a few execs deep; a planted cycle of execs ends here, and
+    // the finding stays.
+    static constexpr std::size_t kExecsFollowed = 64;
+
+    // The fate of a finding's bind or alias in what runs from here on: each
+    // command in turn, and a script run by exec in its place: undone only
+    // where every reading of every script and every order the game may run
+    // them in undoes it before anything may run it.
+    Fate fateFrom(const Finding& dead, RunOrder order, std::size_t& budget) const {
+        while (!order.empty()) {
+            Stretch& next = order.back();
+            if (next.from >= next.to) {
+                order.pop_back();
+                continue;
+            }
+            if (next.lines) {
+                // exec puts the next parsed line alone into the buffer and runs it.
+                std::size_t end = next.from;
+                while (end + 1 < next.to && (*next.commands)[end].ends != script::End::LineBreak) ++end;
+                Stretch line = next;
+                line.to = end + 1;
+                line.lines = false;
+                next.from = end + 1;
+                order.push_back(line);
+                continue;
+            }
+            const script::Reader& reader = *next.reader;
+            const script::Command& c = (*next.commands)[next.from++];
+            if (c.tokens.size() == 2 && sameIgnoringAsciiCase(c.tokens[0].value, "exec")) {
+                const std::string_view name = c.tokens[1].value;
+                const Reading* script = scriptRead(name);
+                if (!script) {
+                    // A script there that could not be read may call the alias.
+                    if (dead.kind == HijackKind::AliasConnect && existsUnread(name)) return Fate::MayRun;
+                    continue;
                 }
+                Fate fate = fateInScript(dead, *script, 0, order, budget);
+                // Where a build refuses the name, the exec runs nothing there.
+                if (fate == Fate::Undone && !script::everyBuildOpens(name)) fate = fateFrom(dead, order, budget);
+                return fate;
+            }
+            const Fate fate = fateOf(dead, reader, c);
+            if (fate != Fate::Stays) return fate;
+        }
+        return Fate::Stays;
+    }
+
+    // The fate in a script the game runs, from its byte `from` on, then in
+    // what stood to run after it (`after`): for every reading of it (both
+    // tokenizers, both cuts). Read at once, its commands run before what the
+    // buffer holds; read line by line (ReHLDS Cmd_Exec_f: Cbuf_Execute()
+    // before each line), what the buffer holds runs first, then its lines.
+    // `holdsTheBind`: the script that made the bind or alias; read line by
+    // line, what the buffer held ran before, and only its later lines (and
+    // what they run) come after.
+    Fate fateInScript(const Finding& dead, const Reading& file, std::size_t from, const RunOrder& after,
+                      std::size_t& budget, bool holdsTheBind = false) const {
+        if (budget == 0) return Fate::Stays;
+        --budget;
+        const bool twoTokenizers = script::highBytesMatter(script::readPart(health::textOf(file.content)));
+        Fate fate = Fate::Undone;
+        for (const script::HighBytes tokenizer : {script::HighBytes::EndAWord, script::HighBytes::ContinueIt}) {
+            if (tokenizer == script::HighBytes::ContinueIt && !twoTokenizers) break;
+            // The client rebuild's cut reads otherwise only a script that
+            // holds a command past the line buffer.
+            const auto& cutOnce = readerOf(file, tokenizer, script::LongCommands::RestRuns).commands();
+            const bool twoCuts = std::any_of(cutOnce.begin(), cutOnce.end(),
+                                             [](const script::Command& c) { return c.ends == script::End::Overlong; });
+            for (const script::LongCommands cut : {script::LongCommands::RestRuns, script::LongCommands::RestDropped}) {
+                if (cut == script::LongCommands::RestDropped && !twoCuts) break;
+                const script::Reader& reader = readerOf(file, tokenizer, cut);
+                const auto& commands = reader.commands();
+                const auto firstFrom = [&](const std::vector<script::Command>& list) {
+                    const auto at = [&](const script::Command& c) { return c.begin >= from; };
+                    return static_cast<std::size_t>(std::find_if(list.begin(), list.end(), at) - list.begin());
+                };
+                RunOrder usual = after;
+                usual.push_back({&reader, &commands, firstFrom(commands), commands.size(), false});
+                Fate here = fateFrom(dead, std::move(usual), budget);
+                if (reader.readsLineByLine() && here != Fate::MayRun) {
+                    // Below the buffer's stretches, above the lines of a
+                    // script read so that runs it.
+                    RunOrder byLine = after;
+                    const auto below = std::find_if(byLine.rbegin(), byLine.rend(), [](const Stretch& s) {
+                                           return s.lines;
+                                       }).base() - byLine.begin();
+                    if (holdsTheBind) byLine.erase(byLine.begin() + below, byLine.end());
+                    const auto& lines = reader.lineCommands();
+                    byLine.insert(byLine.begin() + below, {&reader, &lines, firstFrom(lines), lines.size(), true});
+                    const Fate other = fateFrom(dead, std::move(byLine), budget);
+                    if (other != Fate::Undone) here = other;
+                }
+                if (here == Fate::MayRun) return here;
+                if (here == Fate::Stays) fate = Fate::Stays;
             }
         }
         return fate;
     }
 
+    // A script's reader for one build's reading, made once a scan: the run
+    // order goes through the same scripts for every finding.
+    const script::Reader& readerOf(const Reading& file, script::HighBytes tokenizer, script::LongCommands cut) const {
+        for (const CachedReader& cached : readers_)
+            if (cached.file == &file && cached.tokenizer == tokenizer && cached.cut == cut) return *cached.reader;
+        readers_.push_back({&file, tokenizer, cut,
+                            std::make_unique<script::Reader>(health::textOf(file.content), &aliases_.of(tokenizer, cut),
+                                                             file.origin.bufferBefore, true, tokenizer, cut)});
+        return *readers_.back().reader;
+    }
+
     // The game runs valve.rc at start, and from there, one after another
     // (ReHLDS Cmd_Exec_f: each script through the buffer before the next
-    // command), the scripts it execs: config.cfg among them, which it writes
-    // beginning with "unbindall". A bind or an alias made by a script that
-    // valve.rc runs, and that nothing else runs, is gone once the game has
-    // started when a script valve.rc runs after it replaces it (Fate) and
+    // command), the scripts it execs and those they exec: config.cfg among
+    // them, which it writes beginning with "unbindall". A bind or an alias
+    // made by a script run so, and that nothing else runs, is gone once the
+    // game has started when a script run after it replaces it (Fate) and
     // nothing runs the alias in between. The order is the one valve.rc and
     // the scripts say as read, never a fixed list; where it is not known (no
-    // valve.rc, the script run some other way too or read line by line,
-    // which runs what valve.rc holds after it first, a bind or an alias that
-    // is part of a chain) the finding stays.
+    // valve.rc, a script on the way there that builds read otherwise, the
+    // script run some other way too, a bind or an alias that is part of a
+    // chain) the finding stays. A script read line by line runs after what
+    // the buffer holds, so nothing of valve.rc's rest comes after its binds:
+    // only its own later lines.
     void dropUndoneAtStart() {
         const Reading* rc = scriptRead("valve.rc");
-        if (!rc) return;
-        const script::Reader order(health::textOf(rc->content), &aliases_, 0, false);
-        const std::vector<script::Command>& run = order.commands();
-        // valve.rc's order is read one way: where the builds may read it
-        // otherwise (a high byte in a word, a command past the line buffer,
-        // a file read line by line) it is not known.
-        if (script::highBytesMatter(order.text()) || script::readsLineByLine(rc->content.size(), 0) ||
-            std::any_of(run.begin(), run.end(),
-                        [](const script::Command& c) { return c.ends == script::End::Overlong; }))
-            return;
+        // Builds that read some alias otherwise may take a replacing bind or
+        // alias for a connect where others do not: the order is followed
+        // where every build reads the aliases alike.
+        if (!rc || aliases_.joiningDiffers || aliases_.droppingDiffers) return;
         const auto isExec = [](const script::Command& c) {
             return c.tokens.size() == 2 && sameIgnoringAsciiCase(c.tokens[0].value, "exec");
         };
@@ -375,43 +500,60 @@ private:
             return std::any_of(places.begin(), places.end(),
                                [&](const std::string& p) { return sameIgnoringAsciiCase(p, file); });
         };
+        // A script on the way from valve.rc is read one way: where the
+        // builds may read it otherwise (a high byte in a word, a command past
+        // the line buffer, a file read line by line) its order is not known.
+        const auto readAlike = [](const script::Reader& reader, const Reading& file) {
+            const auto& run = reader.commands();
+            return !script::highBytesMatter(reader.text()) &&
+                   !script::readsLineByLine(file.content.size(), file.origin.bufferBefore) &&
+                   std::none_of(run.begin(), run.end(),
+                                [](const script::Command& c) { return c.ends == script::End::Overlong; });
+        };
         const auto undone = [&](const Finding& f) {
             if ((f.kind != HijackKind::BindConnect && f.kind != HijackKind::AliasConnect) || !f.hit.parts.empty() ||
-                f.ranBy != rc->relative)
-                return false;
-            // Run by valve.rc alone, and there by one exec of its own: no
-            // other command of valve.rc execs it, not in a bind or an alias.
-            const auto execsIt = [&](const script::Command& c) {
-                const std::string_view own = health::textOf(rc->content).substr(c.begin, c.end - c.begin);
-                const std::vector<script::Reader::Exec> execs = script::Reader(own, nullptr, 0, false).execs();
-                return std::any_of(execs.begin(), execs.end(),
-                                   [&](const script::Reader::Exec& e) { return names(e.name, f.file); });
-            };
-            if (std::count_if(execs_.begin(), execs_.end(), [&](const std::pair<std::string, Origin>& e) {
-                    return names(e.first, f.file);
-                }) != 1 ||
-                std::count_if(run.begin(), run.end(), execsIt) != 1)
+                f.ranBy.empty())
                 return false;
             const auto own = std::find_if(readings_.begin(), readings_.end(), [&](const Reading& r) {
                 return r.path == f.path && r.format == FileFormat::Config;
             });
-            const auto at = std::find_if(run.begin(), run.end(), [&](const script::Command& c) {
-                return isExec(c) && names(c.tokens[1].value, f.file);
-            });
-            if (own == readings_.end() || at == run.end() ||
-                script::readsLineByLine(own->content.size(), own->origin.bufferBefore))
-                return false;
-            Fate fate = fateIn(f, *own, f.hit.end);
-            for (auto next = at + 1; next != run.end() && fate == Fate::Stays; ++next) {
-                if (!isExec(*next)) {
-                    fate = fateOf(f, order, *next);
-                } else if (const Reading* script = scriptRead(next->tokens[1].value)) {
-                    fate = fateIn(f, *script, 0);
-                } else if (f.kind == HijackKind::AliasConnect && existsUnread(next->tokens[1].value)) {
-                    fate = Fate::MayRun;  // a script there that could not be read may call it
-                }
+            if (own == readings_.end()) return false;
+            // The scripts that ran it, up to valve.rc: each run by one exec
+            // of its caller's own, and by no other command anywhere (not in
+            // a bind or an alias either).
+            constexpr std::size_t kDeepest = 8;
+            std::optional<script::Reader> callers[kDeepest];
+            const Stretch none{nullptr, nullptr, 0, 0, false};
+            RunOrder order(kDeepest, none);
+            std::size_t depth = 0;
+            for (const Reading* child = &*own; child != rc; ++depth) {
+                const Reading* parent = depth < kDeepest ? readingOf(child->origin.ranBy) : nullptr;
+                if (!parent) return false;
+                const script::Reader& reader = callers[depth].emplace(health::textOf(parent->content), &aliases_.usual,
+                                                                      parent->origin.bufferBefore, false);
+                const auto& run = reader.commands();
+                const auto execsIt = [&](const script::Command& c) {
+                    const std::string_view own = reader.text().substr(c.begin, c.end - c.begin);
+                    const std::vector<script::Reader::Exec> execs = script::Reader(own, nullptr, 0, false).execs();
+                    return std::any_of(execs.begin(), execs.end(),
+                                       [&](const script::Reader::Exec& e) { return names(e.name, child->relative); });
+                };
+                const auto at = std::find_if(run.begin(), run.end(), [&](const script::Command& c) {
+                    return isExec(c) && names(c.tokens[1].value, child->relative);
+                });
+                if (!readAlike(reader, *parent) || at == run.end() ||
+                    std::count_if(run.begin(), run.end(), execsIt) != 1 ||
+                    std::count_if(execs_.begin(), execs_.end(), [&](const std::pair<std::string, Origin>& e) {
+                        return names(e.first, child->relative);
+                    }) != 1)
+                    return false;
+                const auto after = static_cast<std::size_t>(at - run.begin()) + 1;
+                order[kDeepest - 1 - depth] = {&reader, &run, after, run.size(), false};
+                child = parent;
             }
-            return fate == Fate::Undone;
+            order.erase(order.begin(), order.end() - static_cast<std::ptrdiff_t>(depth));
+            std::size_t budget = kExecsFollowed;
+            return fateInScript(f, *own, f.hit.end, order, budget, true) == Fate::Undone;
         };
         scan_.findings.erase(std::remove_if(scan_.findings.begin(), scan_.findings.end(), undone),
                              scan_.findings.end());
@@ -491,6 +633,7 @@ private:
             explanation(hit.kind, textOf(platform_, hit.target, utf8), textOf(platform_, hit.key, utf8), origin.when,
                         textOf(platform_, origin.trigger, origin.triggerInUtf8));
         if (!origin.ranBy.empty()) finding.explanation += "（由 " + origin.ranBy + " 执行）";
+        if (origin.someBuildsRefuse) finding.explanation += text::runsOnlyWhereExecNameTaken;
         finding.ranBy = origin.ranBy;
         if (hit.kind == HijackKind::Unchecked) {
             finding.content = text::notFullyChecked;
@@ -543,7 +686,14 @@ private:
         Finding row;
     };
     std::vector<Pending> pending_;
-    script::AliasTargets aliases_;  // every script's aliases
+    script::AliasSets aliases_;  // every script's aliases, per build
+    struct CachedReader {
+        const Reading* file;
+        script::HighBytes tokenizer;
+        script::LongCommands cut;
+        std::unique_ptr<script::Reader> reader;
+    };
+    mutable std::vector<CachedReader> readers_;  // readerOf
 };
 
 }  // namespace

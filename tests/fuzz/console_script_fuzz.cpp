@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view other = text.substr(0, size / 2);
     const Bytes second(data + size / 2, data + size);
     const std::string_view secondText = text.substr(size / 2);
-    const script::AliasTargets both = script::aliasesOf({other, secondText});
+    const script::AliasSets both = script::aliasesOf({other, secondText});
     const std::vector<Hit> joint = findHits(FileFormat::Config, second, &both);
     checkRanges(joint, second.size());
     const Bytes jointCleaned = withoutHits(second, joint);
     const std::string_view jointText(reinterpret_cast<const char*>(jointCleaned.data()), jointCleaned.size());
-    const script::AliasTargets after = script::aliasesOf({other, jointText});
+    const script::AliasSets after = script::aliasesOf({other, jointText});
     if (connects(findHits(FileFormat::Config, jointCleaned, &after))) std::abort();
     const script::Reader reader(text);
     for (const auto& exec : reader.execs())

@@ -12,6 +12,9 @@
 // build 6152's tokenizer, whose words go on over a byte from 0x80 up; and
 // the client rebuild's buffer, which drops the rest of a command past 1,023
 // bytes. A finding is a command either reading of any build runs.
+// And the order the game runs its scripts in at start: valve.rc, and every
+// script it execs, and those they exec, each in its place; a bind made there
+// and replaced later in that order is dead once the game has started.
 // The same corpus, read as config.cfg, holds the one change a cleaning makes
 // besides removing: a hijacked key's default bind put back; read in pairs,
 // the aliases one script defines and another runs.
@@ -20,13 +23,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "fake_platform.h"
 #include "repair/health_check/cleaning/default_binds.h"
+#include "repair/health_check/health_check.h"
 #include "repair/health_check/rules.h"
 
 namespace halvorn::health {
@@ -132,9 +138,10 @@ std::vector<ModelCommand> runBuffer(const std::string& script, bool joins = fals
 
 // exec's line-by-line reading: COM_ParseLine's lines, each run through
 // the buffer on its own. Offsets stay those of the whole script.
-std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
+// COM_ParseLine's lines, each with its offset in the script.
+std::vector<std::pair<std::string, std::size_t>> parsedLines(const std::string& script) {
     const char* data = script.c_str();
-    std::vector<ModelCommand> commands;
+    std::vector<std::pair<std::string, std::size_t>> lines;
     std::size_t at = 0;
     while (data[at]) {
         std::string line;
@@ -145,12 +152,24 @@ std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
             ++at;
             c = static_cast<signed char>(data[at]);
         } while (c >= ' ' && line.size() < 1023);
-        for (ModelCommand& command : runBuffer(line, joins)) {
-            if (command.firstToken != std::string::npos) command.firstToken += start;
-            commands.push_back(std::move(command));
-        }
+        lines.emplace_back(std::move(line), start);
         while (data[at] && static_cast<signed char>(data[at]) < ' ' && data[at] != '\t') ++at;
     }
+    return lines;
+}
+
+// A line's commands as the buffer runs it; offsets those of the whole script.
+std::vector<ModelCommand> runLine(const std::pair<std::string, std::size_t>& line, bool joins) {
+    std::vector<ModelCommand> commands = runBuffer(line.first, joins);
+    for (ModelCommand& command : commands)
+        if (command.firstToken != std::string::npos) command.firstToken += line.second;
+    return commands;
+}
+
+std::vector<ModelCommand> runLines(const std::string& script, bool joins) {
+    std::vector<ModelCommand> commands;
+    for (const auto& line : parsedLines(script))
+        for (ModelCommand& command : runLine(line, joins)) commands.push_back(std::move(command));
     return commands;
 }
 
@@ -258,7 +277,8 @@ struct Model {
     }
 
     // A bind the same reading undoes later: the key bound again to what
-    // does not connect (a cleaning would take one that does), or unbound.
+    // does not connect (a cleaning would take one that does), unbound, or
+    // every key unbound.
     bool undone(const std::vector<ModelCommand>& reading, std::size_t i) const {
         const std::vector<std::string>& bind = reading[i].argv;
         if (lower(bind[0]) != "bind" || bind.size() != 3 || !isKey(bind[1])) return false;
@@ -271,6 +291,7 @@ struct Model {
                 !connects(later, 0, visited))
                 return true;
             if (name == "unbind" && later.size() == 2 && sameKey(later[1], bind[1])) return true;
+            if (name == "unbindall") return true;
         }
         return false;
     }
@@ -441,10 +462,22 @@ Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // The first-token offsets of the reader's hits, each part of a chain too.
-std::set<std::size_t> readerFindings(const std::string& script, const std::vector<Hit>& hits) {
+// A hit stands for the first place its text stands in its range, or, when
+// `expected` is given, for the first such place it holds: a line-by-line
+// hit may take the whole command of the other reading it lies in, which may
+// hold its text before it.
+std::set<std::size_t> readerFindings(const std::string& script, const std::vector<Hit>& hits,
+                                     const std::set<std::size_t>& expected = {}) {
     std::set<std::size_t> found;
     for (const Hit& hit : hits) {
-        found.insert(script.find(hit.content, hit.begin));
+        std::size_t at = script.find(hit.content, hit.begin);
+        for (std::size_t other = at; other != std::string::npos && other + hit.content.size() <= hit.end;
+             other = script.find(hit.content, other + 1))
+            if (expected.count(other)) {
+                at = other;
+                break;
+            }
+        found.insert(at);
         for (const Hit::Part& part : hit.parts) found.insert(script.find(part.content, part.begin));
     }
     return found;
@@ -498,7 +531,8 @@ TEST(ConsoleScriptCorpus, TheReaderAgreesWithAPlainModelOfTheGameAndCleansExactl
         modelAt.insert(b6152.begin(), b6152.end());
         for (std::size_t at : quake) dropOnlyAt.erase(at);
         for (std::size_t at : b6152) dropOnlyAt.erase(at);
-        ASSERT_EQ(readerFindings(script, hits), modelAt) << around(script, readerFindings(script, hits), modelAt);
+        ASSERT_EQ(readerFindings(script, hits, modelAt), modelAt)
+            << around(script, readerFindings(script, hits, modelAt), modelAt);
 
         // Hits in order, apart, inside the file; a chain's parts too.
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -580,20 +614,219 @@ TEST(ConsoleScriptCorpus, TwoScriptsShareTheirAliasesAsTheGameRunsThem) {
         const std::string other = corpus.script(), script = corpus.script();
         SCOPED_TRACE("pair " + std::to_string(n) + ": " + other + " | " + script);
         const Bytes file = bytesOf(script);
-        const script::AliasTargets both = script::aliasesOf({other, script});
+        const script::AliasSets both = script::aliasesOf({other, script});
         const std::vector<Hit> hits = findHits(FileFormat::Config, file, &both);
-        ASSERT_EQ(readerFindings(script, hits), modelFindings({other, script}, script))
-            << around(script, readerFindings(script, hits), modelFindings({other, script}, script));
+        const std::set<std::size_t> modelAt = modelFindings({other, script}, script);
+        ASSERT_EQ(readerFindings(script, hits, modelAt), modelAt)
+            << around(script, readerFindings(script, hits, modelAt), modelAt);
         throughTheOther += readerFindings(script, hits).size() - readerFindings(script, findHits(FileFormat::Config, file)).size();
 
         const std::string cleaned = textOf(withoutHits(file, hits));
-        const script::AliasTargets after = script::aliasesOf({other, cleaned});
+        const script::AliasSets after = script::aliasesOf({other, cleaned});
         EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(cleaned), &after).empty())
             << ::testing::PrintToString(other) << "\n" << ::testing::PrintToString(script) << "\n"
             << ::testing::PrintToString(cleaned);
         EXPECT_TRUE(modelFindings({other, cleaned}, cleaned).empty());
     }
     EXPECT_GT(throughTheOther, 20u) << "the pairs hold hijacks that need the other script's aliases";
+}
+
+// ---- the run order at start ----------------------------------------------------
+
+// A game tree: valve.rc, config.cfg and four scripts s0..s3 in cstrike, each
+// read alike by every build (no byte from 0x80 up, no long command),
+// s<n> exec'ing only scripts of a higher number.
+// A script may be padded past the command buffer: exec reads it line by
+// line in the later builds, at once in the others.
+struct Tree {
+    std::string valveRc, config;
+    std::string scripts[4];
+    bool padded[4] = {false, false, false, false};
+};
+
+Tree treeOf(std::mt19937& random) {
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    Tree tree;
+    for (std::size_t n = 2 + pick(4); n > 0; --n) {
+        const char* const lines[] = {"exec config.cfg", "unbind F2", "echo hi"};
+        const std::size_t which = pick(7);
+        tree.valveRc += (which < 4 ? "exec s" + std::to_string(which) + ".cfg" : std::string(lines[which - 4])) + "\n";
+    }
+    tree.config = std::string(pick(2) ? "unbindall\n" : "") + (pick(2) ? "bind F3 \"+attack\"\n" : "");
+    for (std::size_t i = 0; i < 4; ++i) {
+        bool execs = false;
+        for (std::size_t n = 1 + pick(5); n > 0; --n) {
+            const char* const lines[] = {"bind F2 \"connect 1.2.3.4\"", "bind F3 \"connect 5.6.7.8\"",
+                                         "bind f2 \"+jump\"",           "bind F3 \"connect 9.9.9.9\"",
+                                         "unbind F3",                   "unbindall",
+                                         "echo hi"};
+            const std::size_t which = pick(10);
+            if (which >= 7 && i < 3 && !execs) {
+                execs = true;  // one exec each: the order stays a few dozen scripts long
+                tree.scripts[i] += "exec s" + std::to_string(i + 1 + pick(3 - i)) + ".cfg\n";
+            } else {
+                tree.scripts[i] += std::string(lines[which % 7]) + "\n";
+            }
+        }
+        tree.padded[i] = pick(5) == 0;
+        while (tree.padded[i] && tree.scripts[i].size() < 16600) tree.scripts[i] += "// " + std::string(300, '.') + "\n";
+    }
+    return tree;
+}
+
+// The game's start, plainly: the command buffer as a list of commands. An
+// exec of a script read at once puts its commands in front of what the
+// buffer holds; one read line by line runs what the buffer holds first,
+// then puts each line in front and runs the buffer (Cmd_Exec_f's loop).
+// `byLine`: the padded scripts this build reads line by line, by bit.
+// `file`: 4 valve.rc, 5 config.cfg, else s<file>.
+struct Step {
+    int file;
+    std::size_t at;
+    std::vector<std::string> argv;
+};
+
+const std::string& textOfFile(const Tree& tree, int file) {
+    return file == 4 ? tree.valveRc : file == 5 ? tree.config : tree.scripts[file];
+}
+
+struct Start {
+    const Tree& tree;
+    unsigned byLine;
+    std::vector<Step> steps;  // every command run, in order, but the execs
+
+    static void putInFront(std::deque<Step>& buffer, int file, std::vector<ModelCommand> commands) {
+        for (std::size_t i = commands.size(); i-- > 0;)
+            buffer.push_front({file, commands[i].firstToken, std::move(commands[i].argv)});
+    }
+
+    void run(std::deque<Step>& buffer) {
+        while (!buffer.empty()) {
+            Step step = std::move(buffer.front());
+            buffer.pop_front();
+            const std::vector<std::string>& argv = step.argv;
+            if (argv.size() != 2 || lower(argv[0]) != "exec") {
+                if (!argv.empty()) steps.push_back(std::move(step));
+                continue;
+            }
+            const int file = argv[1] == "config.cfg" ? 5 : argv[1][1] - '0';
+            if (file < 4 && (byLine >> file & 1)) {
+                run(buffer);
+                for (const auto& line : parsedLines(tree.scripts[file])) {
+                    putInFront(buffer, file, runLine(line, false));
+                    run(buffer);
+                }
+            } else {
+                putInFront(buffer, file, runBuffer(textOfFile(tree, file)));
+            }
+        }
+    }
+};
+
+// Whether a command undoes a bind of `key`: the key bound again to what does
+// not connect, unbound, or every key unbound.
+bool undoes(const std::vector<std::string>& argv, const std::string& key) {
+    const std::string name = lower(argv[0]);
+    if (name == "unbindall") return true;
+    if (name == "unbind") return argv.size() == 2 && sameKey(argv[1], key);
+    std::set<std::string> visited;
+    return name == "bind" && argv.size() == 3 && isKey(argv[1]) && sameKey(argv[1], key) &&
+           !Model({}, false, false).connects(argv, 0, visited);
+}
+
+TEST(ConsoleScriptCorpus, ABindReplacedLaterInTheOrderTheGameStartsInIsDead) {
+    std::mt19937 random(20261215);
+    std::size_t deadSeen = 0, deadDeepSeen = 0, orderDecides = 0;
+    for (int n = 0; n < 150; ++n) {
+        const Tree tree = treeOf(random);
+        const std::string names[] = {"cstrike\\s0.cfg", "cstrike\\s1.cfg", "cstrike\\s2.cfg", "cstrike\\s3.cfg",
+                                     "valve\\valve.rc", "cstrike\\config.cfg"};
+        std::string shown;
+        for (int f = 0; f < 6; ++f) shown += names[f] + ":\n" + textOfFile(tree, f);
+        SCOPED_TRACE("tree " + std::to_string(n) + "\n" + shown);
+        testing::FakePlatform disk;
+        for (int f = 0; f < 6; ++f)
+            disk.files["D:\\CS16\\" + names[f]] = testing::FakePlatform::bytes(textOfFile(tree, f));
+        const Scan scan = scanGameFolder(disk, "D:\\CS16");
+        std::set<std::pair<std::string, std::size_t>> scanned;
+        for (const Finding& f : scan.findings)
+            for (int file = 0; file < 6; ++file)
+                if (f.file == names[file])
+                    scanned.insert({f.file, textOfFile(tree, file).find(f.hit.content, f.hit.begin)});
+
+        // The model: each file's own findings, and those the run order kills.
+        // Every build's start: each padded script read at once or line by line.
+        unsigned paddedBits = 0;
+        for (int f = 0; f < 4; ++f) paddedBits |= tree.padded[f] ? 1u << f : 0u;
+        std::vector<std::vector<Step>> starts;
+        for (unsigned byLine = 0; byLine < 16; ++byLine) {
+            if ((byLine & ~paddedBits) != 0) continue;
+            Start start{tree, byLine, {}};
+            std::deque<Step> buffer;
+            Start::putInFront(buffer, 4, runBuffer(tree.valveRc));
+            start.run(buffer);
+            starts.push_back(std::move(start.steps));
+        }
+        std::set<int> run{4, 5};  // read by the scan whether or not valve.rc runs them
+        for (const Step& step : starts[0]) run.insert(step.file);
+        // A script exec'd by one command of all, by a caller so known: its
+        // place in the order is the scan's to know too.
+        int execsOf[6] = {0, 0, 0, 0, 0, 0}, callerOf[6] = {-1, -1, -1, -1, -1, -1};
+        for (int f = 0; f < 6; ++f)
+            for (const ModelCommand& command : runBuffer(textOfFile(tree, f)))
+                if (command.argv.size() == 2 && lower(command.argv[0]) == "exec") {
+                    const int target = command.argv[1] == "config.cfg" ? 5 : command.argv[1][1] - '0';
+                    ++execsOf[target];
+                    callerOf[target] = f;
+                }
+        // (A script on the way there read line by line leaves it unknown to the scan.)
+        const auto known = [&](int f) {
+            int depth = 0;
+            for (; f != 4; f = callerOf[f], ++depth)
+                if (f < 0 || f == 5 || execsOf[f] != 1 || depth > 8 || (depth > 0 && tree.padded[f])) return -1;
+            return depth;
+        };
+        std::set<std::size_t> ownFindings[6];
+        for (int f = 0; f < 6; ++f) ownFindings[f] = Model({textOfFile(tree, f)}, false, false).findings(textOfFile(tree, f));
+        for (int f : run) {
+            for (std::size_t at : ownFindings[f]) {
+                // Dead where every build's start undoes it after it last runs.
+                bool dead = true, deadInOne = false;
+                for (const std::vector<Step>& steps : starts) {
+                    const auto last = std::find_if(steps.rbegin(), steps.rend(),
+                                                   [&](const Step& s) { return s.file == f && s.at == at; });
+                    const std::string key = last == steps.rend() ? std::string() : last->argv[1];
+                    const bool here = last != steps.rend() && std::any_of(steps.rbegin(), last, [&](const Step& s) {
+                                          return undoes(s.argv, key);
+                                      });
+                    dead = dead && here;
+                    deadInOne = deadInOne || here;
+                }
+                orderDecides += deadInOne && !dead;
+                const bool found = scanned.count({names[f], at}) > 0;
+                SCOPED_TRACE(names[f] + " at " + std::to_string(at));
+                // Nothing the game keeps is missed; what the scan drops, the game drops too.
+                if (!dead) {
+                    EXPECT_TRUE(found);
+                }
+                if (known(f) >= 1) {
+                    EXPECT_EQ(found, !dead);
+                }
+                deadSeen += dead && !found;
+                deadDeepSeen += dead && !found && known(f) >= 2;
+            }
+        }
+        // And the scan finds nothing the files' own model does not.
+        for (const auto& [file, at] : scanned) {
+            bool inModel = false;
+            for (int f = 0; f < 6; ++f)
+                if (names[f] == file) inModel = ownFindings[f].count(at) > 0;
+            EXPECT_TRUE(inModel) << file << " at " << at;
+        }
+    }
+    EXPECT_GT(deadSeen, 50u) << "the trees hold binds the run order kills";
+    EXPECT_GT(deadDeepSeen, 10u) << "and some made two execs or more from valve.rc";
+    EXPECT_GT(orderDecides, 20u) << "and some whose fate the line-by-line order decides";
 }
 
 }  // namespace

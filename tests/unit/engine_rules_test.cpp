@@ -83,6 +83,11 @@ std::vector<Case> cases() {
          {{S, "connect 1.2.3.4", "", false, true, 0}}, pad + "// ad\r\r\n"},
         {"bytes after a NUL count for the size", "// " GBK_AD "connect 1.2.3.4\n" + std::string(1, '\0') + pad,
          {{S, "connect 1.2.3.4", "", false, true, 0}}, "// " GBK_AD "\n" + std::string(1, '\0') + pad},
+        // Without the hit, the rest of the command would be a bind of three
+        // arguments: the whole refused bind goes.
+        {"a cleaning never turns a refused bind into one that takes",
+         pad + "bind F2\x94\"connect F2\x94\"connect\" \"1.2.3.4\"\n",
+         {{S, "\"connect\" \"1.2.3.4\"", "", false, true, 0}}, pad + "\n"},
         {"a connect both readings run is one hit", pad + "connect 1.2.3.4\n",
          {{S, "connect 1.2.3.4", "", true, true, 0}}, pad},
         {"a small file is read at once only", "// " GBK_AD "connect 1.2.3.4\n//\tconnect 5.6.7.8\n", {}, ""},
@@ -202,6 +207,21 @@ TEST(EngineRules, AScriptBeyondTheReadersWorkIsNotCalledClean) {
     EXPECT_EQ(hits[1].content, "connect 1.2.3.4");
 }
 
+// Each build runs the aliases its own reading defines. Where a byte from
+// 0x80 up ends a word, "go" connects and "alias n<GBK>m go" defines "n",
+// running "m go"; in 6152 "go" is one unknown word and "n<GBK>m" runs
+// "go": no build connects through the second script.
+TEST(EngineRules, EachBuildRunsTheAliasesItReads) {
+    const std::string defines = "alias go connect" GBK_AD "1.2.3.4\n", calls = "alias n" GBK_AD "m go\n";
+    const std::string binds = "bind F2 go\n";
+    const script::AliasSets aliases = script::aliasesOf({defines, calls, binds});
+    EXPECT_TRUE(findHits(FileFormat::Config, bytesOf(calls), &aliases).empty());
+    // A script read alike everywhere still says which build runs it.
+    const std::vector<Hit> hits = findHits(FileFormat::Config, bytesOf(binds), &aliases);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_TRUE(hits[0].twoTokenizers && hits[0].runsWhereHighBytesEnd && !hits[0].runsWhereHighBytesJoin);
+}
+
 TEST(EngineRules, InetAddrReadsEveryFormOfAnAddress) {
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"127.1", 0x7F000001},   {"0x7f000001", 0x7F000001}, {"0300.0250.1.5", 0xC0A80105},
@@ -281,6 +301,7 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
         std::vector<std::string> found;  // the files of the findings
         std::string language = bind;     // cstrike\language.cfg
         std::string later = {};          // cstrike\later.cfg, when not empty
+        std::string deeper = {};         // cstrike\deeper.cfg, when not empty
     } cases[] = {
         {"run before config.cfg", "exec language.cfg\nexec config.cfg\nexec userconfig.cfg\n", "unbindall\nbind w +forward\n",
          {"cstrike\\userconfig.cfg"}},
@@ -325,6 +346,32 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, bind, "unbind F2\n"},
         {"no valve.rc: order unknown", "", "exec language.cfg\nalias go\n",
          {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias},
+        // A script read line by line runs after what the buffer holds:
+        // valve.rc's rest calls the alias before the script defines it again.
+        {"alias called by valve.rc's rest before a script read line by line", "exec language.cfg\nexec later.cfg\ngo\n",
+         "", {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, padding() + "alias go\n"},
+        {"a script read line by line unbinds the key", first, "", {"cstrike\\userconfig.cfg"}, bind,
+         padding() + "unbind F2\n"},
+        {"read line by line, a later line of its own runs a script that unbinds it", "exec language.cfg\n", "",
+         {"cstrike\\userconfig.cfg"}, bind + "exec deeper.cfg\n" + padding(), {}, "unbind F2\n"},
+        {"unbound only where a long command's rest runs", first, "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, bind, "echo " + std::string(1018, 'a') + "Xunbind F2\n"},
+        // More than one exec deep, on either side.
+        {"bind made two execs deep, before config.cfg", "exec language.cfg\nexec config.cfg\n", "unbindall\n",
+         {"cstrike\\userconfig.cfg"}, "exec deeper.cfg\n", {}, bind},
+        {"bind made two execs deep, config.cfg without unbindall", "exec language.cfg\nexec config.cfg\n",
+         "bind w +forward\n", {"cstrike\\deeper.cfg", "cstrike\\userconfig.cfg"}, "exec deeper.cfg\n", {}, bind},
+        {"bind made two execs deep, the rest of its caller unbinds it", "exec language.cfg\n", "",
+         {"cstrike\\userconfig.cfg"}, "exec deeper.cfg\nunbind F2\n", {}, bind},
+        {"unbound by a script a later script runs", first, "", {"cstrike\\userconfig.cfg"}, bind, "exec deeper.cfg\n",
+         "unbind F2\n"},
+        {"alias defined again by a script a later script runs", first, "", {"cstrike\\userconfig.cfg"}, alias,
+         "exec deeper.cfg\n", "alias go\n"},
+        {"alias called by a script a later script runs", first, "",
+         {"cstrike\\language.cfg", "cstrike\\userconfig.cfg"}, alias, "exec deeper.cfg\nalias go\n", "go\n"},
+        {"a nested script run twice: order unknown", "exec language.cfg\nexec later.cfg\n", "",
+         {"cstrike\\deeper.cfg", "cstrike\\userconfig.cfg"}, "exec deeper.cfg\n", "exec deeper.cfg\nunbindall\n",
+         bind},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,12 +383,52 @@ TEST(EngineRulesScan, ABindOrAliasReplacedLaterInTheRunOrderIsNoFinding) {
         put("cstrike\\config.cfg", c.config);
         put("cstrike\\language.cfg", c.language);
         if (!c.later.empty()) put("cstrike\\later.cfg", c.later);
+        if (!c.deeper.empty()) put("cstrike\\deeper.cfg", c.deeper);
         put("cstrike\\userconfig.cfg", bind);
         const Scan scan = scanGameFolder(disk, game);
         std::vector<std::string> files;
         for (const Finding& f : scan.findings) files.push_back(f.file);
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, c.found);
+    }
+}
+
+}  // namespace
+}  // namespace halvorn::health
+
+namespace halvorn::health {
+namespace {
+
+// The client rebuild's exec refuses a second dot and an upper-case
+// extension, which ReHLDS opens: a finding reached only through such a name
+// says that only some builds run it.
+TEST(EngineRulesScan, AFindingReachedOnlyByANameSomeBuildsRefuseSaysSo) {
+    const std::string game = "D:\\CS16";
+    const std::string bind = "bind F2 \"connect 1.2.3.4\"\n";
+    const struct {
+        const char* name;
+        std::string autoexec;
+        std::vector<std::pair<std::string, std::string>> files;  // in cstrike
+        bool said;  // the finding in the last file says so
+    } cases[] = {
+        {"an upper-case extension", "exec VIP.CFG\n", {{"VIP.CFG", bind}}, true},
+        {"a second dot", "exec vip.x.cfg\n", {{"vip.x.cfg", bind}}, true},
+        {"a dot folder", "exec ./vip.cfg\n", {{"vip.cfg", bind}}, true},
+        {"run by a script reached so", "exec ./a.cfg\n", {{"a.cfg", "exec b.cfg\n"}, {"b.cfg", bind}}, true},
+        {"reached by a name every build opens too", "exec ./vip.cfg\nexec vip.cfg\n", {{"vip.cfg", bind}}, false},
+        {"a name every build opens", "exec vip.cfg\n", {{"vip.cfg", bind}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakePlatform disk;
+        disk.files[game + "\\cstrike\\autoexec.cfg"] = testing::FakePlatform::bytes(c.autoexec);
+        for (const auto& [name, content] : c.files)
+            disk.files[game + "\\cstrike\\" + name] = testing::FakePlatform::bytes(content);
+        const Scan scan = scanGameFolder(disk, game);
+        ASSERT_EQ(scan.findings.size(), 1u);
+        EXPECT_EQ(scan.findings[0].file, "cstrike\\" + c.files.back().first);
+        EXPECT_EQ(scan.findings[0].explanation.find(text::runsOnlyWhereExecNameTaken) != std::string::npos, c.said)
+            << scan.findings[0].explanation;
     }
 }
 

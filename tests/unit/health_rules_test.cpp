@@ -549,9 +549,9 @@ TEST(HealthRules, AnAliasOneScriptDefinesCountsWhereAnotherRunsIt) {
         std::string("alias hidden \"connect 9.9.9.9\"\n") + '\0' + "alias after \"connect 5.5.5.5\"\n",
         "alias buy1 \"buy ak47\"\n",
     };
-    const script::AliasTargets aliases = script::aliasesOf({scripts[0], scripts[1], scripts[2], scripts[3]});
-    EXPECT_EQ(aliases.at("go"), std::optional<std::string>("1.2.3.4"));
-    EXPECT_EQ(aliases.count("after"), 0u);  // past a NUL, which ends that file for the game
+    const script::AliasSets aliases = script::aliasesOf({scripts[0], scripts[1], scripts[2], scripts[3]});
+    EXPECT_EQ(aliases.usual.at("go"), std::optional<std::string>("1.2.3.4"));
+    EXPECT_EQ(aliases.usual.count("after"), 0u);  // past a NUL, which ends that file for the game
 
     const struct {
         const char* text;

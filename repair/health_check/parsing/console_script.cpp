@@ -527,7 +527,18 @@ void Reader::collectExecs(std::string_view text, Exec::By by, const std::string&
     }
 }
 
-AliasTargets aliasesOf(const std::vector<std::string_view>& scripts) {
+const AliasTargets& AliasSets::of(HighBytes highBytes, LongCommands longCommands) const {
+    if (highBytes == HighBytes::ContinueIt && joiningDiffers) return joining;
+    if (longCommands == LongCommands::RestDropped && droppingDiffers) return dropping;
+    return usual;
+}
+
+bool AliasSets::defines(std::string_view name) const {
+    return usual.find(name) != usual.end() || joining.find(name) != joining.end() ||
+           dropping.find(name) != dropping.end();
+}
+
+AliasSets aliasesOf(const std::vector<std::string_view>& scripts) {
     // The scripts one after another, each as far as the game reads it and
     // on lines of its own, make one script whose aliases are all of theirs;
     // the reader settles chains across files as it does within one. Read
@@ -547,20 +558,24 @@ AliasTargets aliasesOf(const std::vector<std::string_view>& scripts) {
         }
     }
     const Reader usual(joined, nullptr, 0, false);
-    AliasTargets targets = usual.ownAliases();
+    AliasSets sets;
+    sets.usual = usual.ownAliases();
     // The builds whose words go on over a byte from 0x80 up may define
     // other names, or the same ones otherwise.
     if (highBytesMatter(joined)) {
-        const Reader joining(joined, nullptr, 0, false, HighBytes::ContinueIt);
-        for (const auto& [name, target] : joining.ownAliases()) mergeTarget(targets[name], target);
+        sets.joining = Reader(joined, nullptr, 0, false, HighBytes::ContinueIt).ownAliases();
+        sets.joiningDiffers = sets.joining != sets.usual;
     }
     // And the client rebuild's buffer, which drops the rest of a long command.
     if (std::any_of(usual.commands().begin(), usual.commands().end(),
                     [](const Command& c) { return c.ends == End::Overlong; })) {
-        const Reader dropping(joined, nullptr, 0, false, HighBytes::EndAWord, LongCommands::RestDropped);
-        for (const auto& [name, target] : dropping.ownAliases()) mergeTarget(targets[name], target);
+        sets.dropping =
+            Reader(joined, nullptr, 0, false, HighBytes::EndAWord, LongCommands::RestDropped).ownAliases();
+        sets.droppingDiffers = sets.dropping != sets.usual;
     }
-    return targets;
+    if (!sets.joiningDiffers) sets.joining.clear();
+    if (!sets.droppingDiffers) sets.dropping.clear();
+    return sets;
 }
 
 std::optional<std::string> connectIn(std::string_view script, const AliasTargets* elsewhere) {
@@ -601,6 +616,13 @@ std::vector<std::string> execCandidates(std::string_view name) {
     std::vector<std::string> candidates;
     for (const char* folder : {"cstrike_schinese", "cstrike", "valve"}) candidates.push_back(std::string(folder) + "\\" + relative);
     return candidates;
+}
+
+bool everyBuildOpens(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (execCandidates(name).empty() || dot != name.rfind('.')) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    return extension == "cfg" || extension == "rc";
 }
 
 // ---- words, for other readers -------------------------------------------------------

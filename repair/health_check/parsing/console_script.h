@@ -37,8 +37,9 @@
 // whose text (the arguments after the name, joined with one space, as the
 // game joins them) holds a command that connects; or when it names an alias
 // that connects. The game keeps one set of aliases for every script it runs:
-// given the aliases of the other scripts (aliasesOf), an alias one file
-// defines counts where another file names it. So these all connect:
+// given the aliases of the other scripts (aliasesOf, one set per way the
+// builds read them), an alias one file defines counts where another file
+// names it. So these all connect:
 //        bind F2 "connect" "1.2.3.4:27015"   (the key runs "connect 1.2.3.4:27015")
 //        alias go "connect 1.2.3.4"; bind F3 go
 //        alias a "alias b connect 1.2.3.4"   (running a defines b, which connects)
@@ -186,7 +187,20 @@ using AliasTargets = std::map<std::string, std::optional<std::string>, std::less
 // An alias defined twice connects when either definition does (which one
 // the game keeps depends on the order it runs them).
 // A script that can reach the line-by-line reading counts with both.
-AliasTargets aliasesOf(const std::vector<std::string_view>& scripts);
+// Each build runs the aliases its own reading defines: where a tokenizer or
+// a buffer reads the scripts otherwise, it has a set of its own.
+struct AliasSets {
+    AliasTargets usual;     // a byte from 0x80 up ends a word; a long command's rest runs
+    AliasTargets joining;   // build 6152's tokenizer (HighBytes::ContinueIt), where it reads otherwise
+    AliasTargets dropping;  // the client rebuild's buffer (LongCommands::RestDropped), the same
+    bool joiningDiffers = false, droppingDiffers = false;
+
+    // The set of the build that reads so.
+    const AliasTargets& of(HighBytes highBytes, LongCommands longCommands) const;
+    // Whether some build knows `name` (lower case) as an alias.
+    bool defines(std::string_view name) const;
+};
+AliasSets aliasesOf(const std::vector<std::string_view>& scripts);
 
 // What a script connects to when it runs: the address of its first command
 // that connects; nullopt when nothing in it connects. Commands a script merely carries as
@@ -211,6 +225,8 @@ public:
                     LongCommands longCommands = LongCommands::RestRuns);
 
     std::string_view text() const { return text_; }
+    // The aliases of the other scripts it was given.
+    const AliasTargets* elsewhere() const { return elsewhere_; }
     const std::vector<Command>& commands() const { return commands_; }
     // The line-by-line reading's commands; empty when the file cannot reach it.
     const std::vector<Command>& lineCommands() const { return lineCommands_; }
@@ -286,6 +302,13 @@ private:
 // "..", one starting with '/', or one not ending in ".cfg" or ".rc" (the game
 // adds no extension).
 std::vector<std::string> execCandidates(std::string_view name);
+
+// Whether every build opens a script by this name. ReHLDS's Cmd_Exec_f
+// takes the extension in any case (Q_stricmp) and any number of dots; the
+// client rebuild's refuses a second dot (strchr != strrchr) and wants "cfg"
+// or "rc" as written (Q_strcmp): VIP.CFG, ./vip.cfg and vip.x.cfg run only
+// in some builds. execCandidates holds what any build opens.
+bool everyBuildOpens(std::string_view name);
 
 // Kept for readers of other files that hold console commands (menus):
 // a command's first word (without its quotes) and the rest, trimmed.
