@@ -39,12 +39,12 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -L${gcc_dir}")
 # The release: the smallest code (-Oz, where CMake's own default is -Os),
 # optimised as one program when linked, functions of the same code merged
 # (one calls the other where its address is taken) and identical ones
-# folded where no code takes their address, and virtual functions that no
-# call can reach left out (the exe loads no plugin that could derive from
-# its classes; the library's own, in std, are exempt). Set before CMake's
-# defaults, which then leave them as they are.
-set(halvorn_release "-Oz -flto -fwhole-program-vtables -fvirtual-function-elimination -DNDEBUG")
-set(halvorn_release_link "-flto -fwhole-program-vtables -Wl,-mllvm,-enable-merge-functions -Wl,--icf=safe")
+# folded where no code takes their address. Not whole-program vtables: the
+# exe implements COM interfaces that Windows calls and calls those Windows
+# implements, which the optimiser would take for unused or for its own.
+# Set before CMake's defaults, which then leave them as they are.
+set(halvorn_release "-Oz -flto -DNDEBUG")
+set(halvorn_release_link "-flto -Wl,-mllvm,-enable-merge-functions -Wl,--icf=safe")
 set(CMAKE_C_FLAGS_MINSIZEREL "-Oz -flto -DNDEBUG" CACHE STRING "Flags of the release")
 set(CMAKE_CXX_FLAGS_MINSIZEREL "${halvorn_release}" CACHE STRING "Flags of the release")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL "${halvorn_release_link}" CACHE STRING "Link flags of the release")

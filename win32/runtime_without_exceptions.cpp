@@ -51,3 +51,10 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+// The start-up code patches the references to data a program imports from
+// a DLL without declaring it so (pseudo-relocations). This exe has none:
+// it is linked with auto-import refused (win32/CMakeLists.txt), so a
+// reference that would need one fails the link. The patcher, its messages
+// and its error handling have nothing to do and stay out.
+extern "C" void _pei386_runtime_relocator() {}
