@@ -37,8 +37,8 @@ build_windows win32-release release-i686 -DHALVORN_BUILD_TESTS=OFF -DHALVORN_BUI
   >"$root/build/win32-release.log" 2>&1 & builds[win32-release]=$!
 build_windows win64-release release-x86_64 -DHALVORN_BUILD_TESTS=OFF -DHALVORN_BUILD_BENCH=OFF \
   >"$root/build/win64-release.log" 2>&1 & builds[win64-release]=$!
-build_windows win32 mingw-w64-i686 >"$root/build/win32.log" 2>&1 & builds[win32]=$!
-build_windows win64 mingw-w64-x86_64 >"$root/build/win64.log" 2>&1 & builds[win64]=$!
+build_windows win32 mingw-w64-i686 -DHALVORN_BUILD_PROGRAM=OFF >"$root/build/win32.log" 2>&1 & builds[win32]=$!
+build_windows win64 mingw-w64-x86_64 -DHALVORN_BUILD_PROGRAM=OFF >"$root/build/win64.log" 2>&1 & builds[win64]=$!
 build_host >"$root/build/host.log" 2>&1 & builds[host]=$!
 echo "Building build/win32-release, build/win64-release, build/win32, build/win64 and build/host" \
   "side by side (output in build/TREE.log)"
